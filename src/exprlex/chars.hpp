@@ -1,0 +1,69 @@
+// Character classes of the expression language. Every class is a plain test
+// of the character code; bytes 128 to 255 belong to no class, so text in any
+// encoding is judged byte by byte and non-ASCII bytes are never claimed.
+#pragma once
+
+#include <cctype>
+#include <string>
+
+namespace exprlex {
+namespace chars {
+
+// Blanks separate tokens: backspace through carriage return (8 to 13) and space.
+inline bool is_blank(char c) {
+    return (c >= '\b' && c <= '\r') || c == ' ';
+}
+
+// Characters that begin an operator token, the two-character ones included.
+// '&', '|' and ';' are here too, though they become symbol and end_of_input
+// tokens; '.', quotes, '#', '$', '~', '\\', '`' and '_' are not.
+inline bool is_operator_start(char c) {
+    // clang-format off
+    switch (c) {
+        case '+': case '-': case '*': case '/': case '^': case '<': case '>': case '=':
+        case ',': case '!': case '(': case ')': case '[': case ']': case '{': case '}':
+        case '%': case ':': case '?': case '&': case '|': case ';':
+            return true;
+        default:
+            return false;
+    }
+    // clang-format on
+}
+
+// Letters begin a symbol. '_' is not a letter: it may continue a symbol but
+// never start one, so a word like _x is not a name.
+inline bool is_alpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Decimal digits begin and continue numbers, and continue symbols.
+inline bool is_decimal(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Letters and digits; '_' is tested separately by the symbol scanner.
+inline bool is_alnum(char c) {
+    return is_alpha(c) || is_decimal(c);
+}
+
+// The signs an exponent may carry.
+inline bool is_sign_char(char c) {
+    return c == '+' || c == '-';
+}
+
+// Case-insensitive match of two characters, as used for the exponent letter.
+// The byte is widened as unsigned so that codes 128 to 255 are valid input to
+// tolower where char is signed.
+inline bool same_letter(char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+}
+
+// Resolves backslash escapes in place: each backslash that begins a pair is
+// dropped, and an escaped n, r or t becomes line feed, carriage return or tab;
+// any other escaped character stands for itself. A backslash that ends the
+// string is dropped. The string only ever shrinks.
+void unescape_in_place(std::string& s);
+
+}  // namespace chars
+}  // namespace exprlex

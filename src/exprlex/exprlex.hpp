@@ -1,0 +1,7 @@
+// exprlex: a lexical analyser for arithmetic and logical expression text.
+// This is the one header a user includes.
+#pragma once
+
+#include "exprlex/chars.hpp"
+#include "exprlex/token.hpp"
+#include "exprlex/tokenizer.hpp"

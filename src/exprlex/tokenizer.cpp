@@ -1,0 +1,121 @@
+#include "exprlex/tokenizer.hpp"
+
+#include <utility>
+
+#include "exprlex/chars.hpp"
+
+namespace exprlex {
+
+tokenizer::tokenizer() {
+    reset();
+}
+
+void tokenizer::reset() {
+    text_begin_ = nullptr;
+    cursor_ = nullptr;
+    text_end_ = nullptr;
+    tokens_.clear();
+    read_pos_ = tokens_.end();
+    saved_pos_ = tokens_.end();
+}
+
+bool tokenizer::tokenize(const std::string& text) {
+    text_begin_ = text.data();
+    cursor_ = text_begin_;
+    text_end_ = text_begin_ + text.size();
+    end_token_.assign_operator(token_kind::end_of_input, text_end_, text_end_, text_begin_);
+    tokens_.clear();
+
+    while (!at_end(cursor_)) {
+        read_next_token();
+        // Only the first step can find nothing but blanks and comments.
+        if (tokens_.empty()) {
+            return true;
+        }
+        if (tokens_.back().is_failure()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void tokenizer::read_next_token() {
+    skip_blanks();
+    skip_comment();
+    if (at_end(cursor_)) {
+        return;
+    }
+
+    const char c = *cursor_;
+    if (chars::is_operator_start(c)) {
+        read_operator();
+    } else if (chars::is_alpha(c)) {
+        read_symbol();
+    } else if (chars::is_decimal(c) || c == '.') {
+        read_number();
+    } else if (c == '\'') {
+        read_quoted();
+    } else {
+        // No scanner claims the character. The token shows it with the one
+        // after it, which at the end of the text is the string's closing NUL.
+        token t;
+        t.assign_error(token_kind::error, cursor_, cursor_ + 2, text_begin_);
+        tokens_.push_back(std::move(t));
+        ++cursor_;
+    }
+}
+
+void tokenizer::skip_blanks() {
+    while (!at_end(cursor_) && chars::is_blank(*cursor_)) {
+        ++cursor_;
+    }
+}
+
+void tokenizer::skip_comment() {
+    // A whole run of comments and the blanks between them, as a loop so that
+    // stack use does not grow with the number of comments.
+    for (;;) {
+        int mode = 0;
+        int increment = 0;
+        // An opener needs two characters, so a final '#' or '/' opens nothing.
+        if (at_end(cursor_) || at_end(cursor_ + 1)) {
+            return;
+        }
+        if (!comment_opens(cursor_[0], cursor_[1], mode, increment)) {
+            return;
+        }
+        cursor_ += increment;
+        // At the last character the look-ahead is the closing NUL, which
+        // closes nothing.
+        while (!at_end(cursor_) && !comment_closes(cursor_[0], cursor_[1], mode)) {
+            ++cursor_;
+        }
+        // An unclosed comment runs silently to the end of the text.
+        if (at_end(cursor_)) {
+            return;
+        }
+        cursor_ += mode;
+        skip_blanks();
+    }
+}
+
+bool tokenizer::comment_opens(char c0, char c1, int& mode, int& increment) {
+    mode = 0;
+    if (c0 == '#') {
+        mode = 1;
+        increment = 1;
+    } else if (c0 == '/' && c1 == '/') {
+        mode = 1;
+        increment = 2;
+    } else if (c0 == '/' && c1 == '*') {
+        mode = 2;
+        increment = 2;
+    }
+    return mode != 0;
+}
+
+bool tokenizer::comment_closes(char c0, char c1, int mode) {
+    return (mode == 1 && c0 == '\n') || (mode == 2 && c0 == '*' && c1 == '/');
+}
+
+}  // namespace exprlex

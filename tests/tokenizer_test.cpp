@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "exprlex/exprlex.hpp"
+#include "lex_check.hpp"
+
+using namespace std::string_literals;
+using exprlex::token_kind;
+using lex_check::op;
+
+namespace {
+
+constexpr auto sym = token_kind::symbol;
+constexpr auto err = token_kind::error;
+
+TEST(Tokenizer, FreshStateHasDefaultEndToken) {
+    const exprlex::tokenizer lexer;
+    EXPECT_TRUE(lexer.tokens().empty());
+    EXPECT_EQ(lexer.end_token().kind, token_kind::none);
+    EXPECT_EQ(lexer.end_token().offset, static_cast<std::size_t>(-1));
+}
+
+TEST(Tokenizer, BlanksAndComments) {
+    lex_check::expect_runs({
+        {"", {}, true},
+        {" \t\r\n", {}, true},
+        {"\b\v\f", {}, true},
+        {"# all of it", {}, true},
+        {"#\n", {}, true},
+        {"// line", {}, true},
+        {"/**/", {}, true},
+        {"/* a */ /* b */\n// c\n# d\n", {}, true},
+        // The opener's characters never close it.
+        {"/*/", {}, true},
+        {"/* never closed *", {}, true},
+        {"/* * / */x", {{sym, "x", 9}}, true},
+        // Block comments do not nest.
+        {"/* /* */ x */", {{sym, "x", 9}, {op('*'), "*", 11}, {op('/'), "/", 12}}, true},
+        // A line comment takes its carriage return and ends after the line feed.
+        {"# c\r\nx", {{sym, "x", 5}}, true},
+        {"a // c\nb", {{sym, "a", 0}, {sym, "b", 7}}, true},
+        {"a#c\nb#d", {{sym, "a", 0}, {sym, "b", 4}}, true},
+        {"/* c */ \t // d\n  y", {{sym, "y", 17}}, true},
+        {"a /* open", {{sym, "a", 0}}, true},
+        {"x\n\n  y\t", {{sym, "x", 0}, {sym, "y", 5}}, true},
+    });
+}
+
+TEST(Tokenizer, UnclaimedCharacterGivesTwoCharacterError) {
+    lex_check::expect_runs({
+        {"$x", {{err, "$x", 0}}, false},
+        {"a$", {{sym, "a", 0}, {err, "$\0"s, 1}}, false},
+        {"_const+_const,_eval:no_diff_Var", {{err, "_c", 0}}, false},
+        {"_", {{err, "_\0"s, 0}}, false},
+        {"#", {{err, "#\0"s, 0}}, false},
+        {"a #", {{sym, "a", 0}, {err, "#\0"s, 2}}, false},
+        {"\0"s, {{err, "\0\0"s, 0}}, false},
+        {"a\0b"s, {{sym, "a", 0}, {err, "\0b"s, 1}}, false},
+        {"x \x7f", {{sym, "x", 0}, {err, "\x7f\0"s, 2}}, false},
+        {"\xc3\xa9t\xc3\xa9", {{err, "\xc3\xa9", 0}}, false},
+        {"~a", {{err, "~a", 0}}, false},
+        {"\"s\"", {{err, "\"s", 0}}, false},
+        {"`", {{err, "`\0"s, 0}}, false},
+        {"\\n", {{err, "\\n", 0}}, false},
+        {"\x01", {{err, "\x01\0"s, 0}}, false},
+        {"\x0e", {{err, "\x0e\0"s, 0}}, false},
+        {" /* ok */ @ b", {{err, "@ ", 10}}, false},
+    });
+}
+
+// Every byte that no scanner claims, alone and after a valid token.
+TEST(Tokenizer, EveryUnclaimedByteEndsTheRun) {
+    for (int code = 0; code < 256; ++code) {
+        const char c = static_cast<char>(code);
+        const bool claimed = exprlex::chars::is_blank(c) || exprlex::chars::is_operator_start(c) ||
+                             exprlex::chars::is_alpha(c) || exprlex::chars::is_decimal(c) ||
+                             c == '.' || c == '\'' || c == '#';
+        if (claimed) {
+            continue;
+        }
+        SCOPED_TRACE(code);
+        lex_check::expect_runs({
+            {std::string(1, c), {{err, std::string(1, c) + '\0', 0}}, false},
+            {"1+" + std::string(1, c) + "2",
+             {{token_kind::number, "1", 0}, {op('+'), "+", 1}, {err, std::string(1, c) + "2", 2}},
+             false},
+        });
+    }
+}
+
+TEST(Tokenizer, ErrorStopsTheRunAndKeepsEarlierTokens) {
+    lex_check::expect_runs({
+        {"a + b $ c + d", {{sym, "a", 0}, {op('+'), "+", 2}, {sym, "b", 4}, {err, "$ ", 6}}, false},
+    });
+}
+
+TEST(Tokenizer, ReuseStartsOver) {
+    exprlex::tokenizer lexer;
+    lex_check::expect_run(
+        lexer, {"alpha + $beta", {{sym, "alpha", 0}, {op('+'), "+", 6}, {err, "$b", 8}}, false});
+    lex_check::expect_run(lexer, {"x", {{sym, "x", 0}}, true});
+    lex_check::expect_run(lexer, {"  ", {}, true});
+    lexer.reset();
+    EXPECT_TRUE(lexer.tokens().empty());
+    // reset leaves the end token of the last run alone.
+    EXPECT_EQ(lexer.end_token().offset, 2u);
+    lex_check::expect_run(lexer,
+                          {"(y)", {{op('('), "(", 0}, {sym, "y", 1}, {op(')'), ")", 2}}, true});
+}
+
+// The text's bytes after its size are never part of the run.
+TEST(Tokenizer, StopsAtTheSizeNotAtStorage) {
+    const std::string storage = "ab cd";
+    const std::string prefix = storage.substr(0, 2);
+    lex_check::expect_runs({{prefix, {{sym, "ab", 0}}, true}});
+}
+
+}  // namespace
