@@ -1,0 +1,20 @@
+// libFuzzer entry: every input is tokenized and every run property is checked.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "exprlex/exprlex.hpp"
+#include "invariants.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static exprlex::tokenizer reused;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string problem = invariants::check_text(text, reused);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "invariant broken: %s\n", problem.c_str());
+        std::abort();
+    }
+    return 0;
+}

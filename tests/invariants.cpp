@@ -1,0 +1,219 @@
+#include "invariants.hpp"
+
+#include <cstddef>
+#include <deque>
+#include <sstream>
+#include <string>
+
+namespace invariants {
+
+namespace {
+
+using exprlex::token;
+using exprlex::token_kind;
+namespace chars = exprlex::chars;
+
+std::string describe(std::size_t index, const token& t, const std::string& what) {
+    std::ostringstream os;
+    os << "token " << index << " (kind " << static_cast<int>(t.kind) << ", offset " << t.offset
+       << ", " << t.text.size() << " chars): " << what;
+    return os.str();
+}
+
+// Where a gap of blanks and comments that starts at pos ends: the first
+// position that is neither, or the end of the text.
+std::size_t skip_filler(const std::string& text, std::size_t pos) {
+    const std::size_t n = text.size();
+    for (;;) {
+        while (pos < n && chars::is_blank(text[pos])) {
+            ++pos;
+        }
+        if (pos + 1 >= n) {
+            return pos;
+        }
+        if (text[pos] == '#' || (text[pos] == '/' && text[pos + 1] == '/')) {
+            const std::size_t lf = text.find('\n', pos + (text[pos] == '#' ? 1 : 2));
+            if (lf == std::string::npos) {
+                return n;
+            }
+            pos = lf + 1;
+        } else if (text[pos] == '/' && text[pos + 1] == '*') {
+            const std::size_t close = text.find("*/", pos + 2);
+            if (close == std::string::npos) {
+                return n;
+            }
+            pos = close + 2;
+        } else {
+            return pos;
+        }
+    }
+}
+
+// The position of the quote that closes a literal whose body starts at pos.
+std::size_t closing_quote(const std::string& text, std::size_t pos) {
+    while (pos < text.size()) {
+        if (text[pos] == '\\') {
+            pos += 2;
+        } else if (text[pos] == '\'') {
+            return pos;
+        } else {
+            ++pos;
+        }
+    }
+    return std::string::npos;
+}
+
+bool stands_at(const std::string& text, const token& t) {
+    return t.offset <= text.size() && text.compare(t.offset, t.text.size(), t.text) == 0 &&
+           t.offset + t.text.size() <= text.size();
+}
+
+// Checks one token and returns where its characters end in the text.
+std::string check_token(const std::string& text, std::size_t i, const token& t, bool last,
+                        std::size_t& span_end) {
+    const std::size_t n = text.size();
+    if (t.offset >= n) {
+        return describe(i, t, "offset outside the text");
+    }
+    if (t.is_failure() && !last) {
+        return describe(i, t, "failure before the last token");
+    }
+    switch (t.kind) {
+        case token_kind::none:
+        case token_kind::symbol_error: return describe(i, t, "kind that the lexer never produces");
+        case token_kind::error: {
+            const char next = t.offset + 1 < n ? text[t.offset + 1] : '\0';
+            if (t.text.size() != 2 || t.text[0] != text[t.offset] || t.text[1] != next) {
+                return describe(i, t, "error text is not the character and the one after it");
+            }
+            span_end = t.offset + 1;
+            return {};
+        }
+        case token_kind::string_error: {
+            if (t.text == "'" && t.offset == n - 1 && text[t.offset] == '\'') {
+                span_end = n;
+                return {};
+            }
+            if (t.offset == 0 || text[t.offset - 1] != '\'' ||
+                text.compare(t.offset, std::string::npos, t.text) != 0 ||
+                closing_quote(text, t.offset) != std::string::npos) {
+                return describe(i, t, "string error is neither a final quote nor an open body");
+            }
+            span_end = n;
+            return {};
+        }
+        case token_kind::string: {
+            if (t.offset == 0 || text[t.offset - 1] != '\'') {
+                return describe(i, t, "string does not follow a quote");
+            }
+            const std::size_t close = closing_quote(text, t.offset);
+            if (close == std::string::npos) {
+                return describe(i, t, "string without a closing quote");
+            }
+            std::string body = text.substr(t.offset, close - t.offset);
+            if (t.text.size() > body.size()) {
+                return describe(i, t, "string text longer than its raw body");
+            }
+            chars::unescape_in_place(body);
+            if (body != t.text) {
+                return describe(i, t, "string text is not the cleaned body");
+            }
+            span_end = close + 1;
+            return {};
+        }
+        default: break;
+    }
+    if (t.text.empty() || !stands_at(text, t)) {
+        return describe(i, t, "text is not the text at its offset");
+    }
+    span_end = t.offset + t.text.size();
+    const char first = t.text[0];
+    const char after = span_end < n ? text[span_end] : '\0';
+    if (t.kind == token_kind::symbol && first != '&' && first != '|') {
+        if (!chars::is_alpha(first)) {
+            return describe(i, t, "symbol does not start with a letter");
+        }
+        for (char c : t.text) {
+            if (!chars::is_alnum(c) && c != '_') {
+                return describe(i, t, "symbol holds a character that is not a letter, digit or _");
+            }
+        }
+        if (span_end < n && (chars::is_alnum(after) || after == '_')) {
+            return describe(i, t, "symbol is not maximal");
+        }
+    } else if (t.kind == token_kind::number || t.kind == token_kind::number_error) {
+        if (!chars::is_decimal(first) && first != '.') {
+            return describe(i, t, "number does not start with a digit or '.'");
+        }
+        if (t.kind == token_kind::number && span_end < n && chars::is_decimal(after)) {
+            return describe(i, t, "number is followed by a digit");
+        }
+    } else if (!chars::is_operator_start(first) || t.text.size() > 2) {
+        return describe(i, t, "operator text is not one or two operator characters");
+    }
+    return {};
+}
+
+std::string check_run(const std::string& text, bool ok, const exprlex::tokenizer& lexer) {
+    const std::deque<token>& tokens = lexer.tokens();
+    const token& end = lexer.end_token();
+    if (end.kind != token_kind::end_of_input || !end.text.empty() || end.offset != text.size()) {
+        return "end token is not end_of_input with empty text at the text's size";
+    }
+    if (ok != (tokens.empty() || !tokens.back().is_failure())) {
+        return ok ? "true result with a failure last" : "false result without a failure last";
+    }
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const token& t = tokens[i];
+        // Strings start one before their offset, at the opening quote.
+        const bool quoted =
+            t.kind == token_kind::string || (t.kind == token_kind::string_error && t.text != "'");
+        const std::size_t start = quoted && t.offset > 0 ? t.offset - 1 : t.offset;
+        if (t.offset < pos || skip_filler(text, pos) != start) {
+            return describe(i, t, "not preceded by blanks and comments only");
+        }
+        const std::string problem = check_token(text, i, t, i + 1 == tokens.size(), pos);
+        if (!problem.empty()) {
+            return problem;
+        }
+    }
+    if (ok && skip_filler(text, pos) != text.size()) {
+        return "true result, but text after the last token is not blanks and comments";
+    }
+    return {};
+}
+
+bool same_tokens(const std::deque<token>& a, const std::deque<token>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].kind != b[i].kind || a[i].text != b[i].text || a[i].offset != b[i].offset) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string check_text(const std::string& text, exprlex::tokenizer& reused) {
+    const bool ok = reused.tokenize(text);
+    std::string problem = check_run(text, ok, reused);
+    if (!problem.empty()) {
+        return problem;
+    }
+    exprlex::tokenizer fresh;
+    if (fresh.tokenize(text) != ok || !same_tokens(fresh.tokens(), reused.tokens())) {
+        return "a fresh tokenizer gives another result than a reused one";
+    }
+    std::string copy = text;
+    chars::unescape_in_place(copy);
+    if (copy.size() > text.size()) {
+        return "unescape_in_place lengthened the text";
+    }
+    return {};
+}
+
+}  // namespace invariants
