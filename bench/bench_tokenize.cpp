@@ -1,0 +1,187 @@
+// Lexer throughput beside two floors measured in the same run: reading every
+// byte once, and building the very same token list from a precomputed plan.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "corpus.hpp"
+#include "exprlex/exprlex.hpp"
+
+namespace {
+
+const std::size_t sizes[] = {64u << 10, 1u << 20, 16u << 20, 64u << 20};
+
+// What the build floor replays: each token's kind, offset and characters.
+struct planned_token {
+    exprlex::token_kind kind;
+    std::size_t offset;
+    const char* first;
+    std::size_t length;
+};
+
+struct corpus_state {
+    std::string text;
+    std::size_t tokens = 0;
+};
+
+// The byte size of each corpus text generated so far, by "name/size".
+std::map<std::string, std::size_t> corpus_bytes;
+
+// One corpus text at a time is kept, so the large ones do not pile up.
+const corpus_state& corpus(const std::string& name, std::size_t size) {
+    static std::string held_name;
+    static std::size_t held_size = 0;
+    static corpus_state held;
+    if (held_name != name || held_size != size) {
+        held = corpus_state{};
+        held.text = bench::make_corpus(name, size);
+        exprlex::tokenizer lexer;
+        lexer.tokenize(held.text);
+        held.tokens = lexer.tokens().size();
+        held_name = name;
+        held_size = size;
+        corpus_bytes[name + "/" + std::to_string(size)] = held.text.size();
+    }
+    return held;
+}
+
+void report(benchmark::State& state, const corpus_state& c) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.text.size()));
+    state.counters["tokens"] = benchmark::Counter(static_cast<double>(c.tokens),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void lex(benchmark::State& state, const std::string& name, std::size_t size) {
+    const corpus_state& c = corpus(name, size);
+    exprlex::tokenizer lexer;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(lexer.tokenize(c.text));
+        benchmark::ClobberMemory();
+    }
+    report(state, c);
+}
+
+// One pass that touches every byte of the text.
+void read_floor(benchmark::State& state, const std::string& name, std::size_t size) {
+    const corpus_state& c = corpus(name, size);
+    for (auto _ : state) {
+        std::uint64_t sum = 0;
+        for (unsigned char ch : c.text) {
+            sum += ch;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    report(state, c);
+}
+
+// The cost of the output alone: the same deque of tokens, built token for token.
+void build_floor(benchmark::State& state, const std::string& name, std::size_t size) {
+    const corpus_state& c = corpus(name, size);
+    exprlex::tokenizer lexer;
+    lexer.tokenize(c.text);
+    // Cleaned string bodies no longer stand in the text; keep them aside.
+    std::deque<std::string> cleaned;
+    std::vector<planned_token> plan;
+    plan.reserve(lexer.tokens().size());
+    for (const exprlex::token& t : lexer.tokens()) {
+        const char* first = c.text.data() + t.offset;
+        if (c.text.compare(t.offset, t.text.size(), t.text) != 0) {
+            cleaned.push_back(t.text);
+            first = cleaned.back().data();
+        }
+        plan.push_back({t.kind, t.offset, first, t.text.size()});
+    }
+    lexer.reset();
+
+    std::deque<exprlex::token> tokens;
+    for (auto _ : state) {
+        tokens.clear();
+        for (const planned_token& p : plan) {
+            exprlex::token& t = tokens.emplace_back();
+            t.kind = p.kind;
+            t.text.assign(p.first, p.length);
+            t.offset = p.offset;
+        }
+        benchmark::DoNotOptimize(tokens.back());
+        benchmark::ClobberMemory();
+    }
+    report(state, c);
+}
+
+// Prints, after the usual table, the lexer's throughput as a fraction of each floor.
+class ratio_reporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0) {
+                continue;
+            }
+            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            auto [it, fresh] = best_.emplace(run.benchmark_name(), seconds);
+            if (!fresh && seconds < it->second) {
+                it->second = seconds;
+            }
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf(
+            "\nlexer throughput as a fraction of the floors (fastest run of each, same run)\n");
+        std::printf("%-11s %10s %12s %12s %12s %10s %10s\n", "corpus", "size", "lexer MB/s",
+                    "build MB/s", "read MB/s", "of build", "of read");
+        for (const std::string& name : bench::corpus_names()) {
+            for (std::size_t size : sizes) {
+                const std::string suffix = "/" + name + "/" + std::to_string(size);
+                const double lexer = find("tokenize" + suffix);
+                const double build = find("build_floor" + suffix);
+                const double read = find("read_floor" + suffix);
+                if (lexer <= 0 || build <= 0 || read <= 0) {
+                    continue;
+                }
+                const double mb =
+                    static_cast<double>(corpus_bytes[name + "/" + std::to_string(size)]) / 1e6;
+                std::printf("%-11s %10zu %12.1f %12.1f %12.1f %9.0f%% %9.1f%%\n", name.c_str(),
+                            size, mb / lexer, mb / build, mb / read, 100 * build / lexer,
+                            100 * read / lexer);
+            }
+        }
+    }
+
+  private:
+    double find(const std::string& key) const {
+        const auto it = best_.find(key);
+        return it == best_.end() ? 0 : it->second;
+    }
+    std::map<std::string, double> best_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const std::string& name : bench::corpus_names()) {
+        for (std::size_t size : sizes) {
+            const std::string suffix = "/" + name + "/" + std::to_string(size);
+            benchmark::RegisterBenchmark(("read_floor" + suffix).c_str(), read_floor, name, size);
+            benchmark::RegisterBenchmark(("build_floor" + suffix).c_str(), build_floor, name, size);
+            benchmark::RegisterBenchmark(("tokenize" + suffix).c_str(), lex, name, size);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
