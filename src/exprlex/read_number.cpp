@@ -1,42 +1,55 @@
-#include <utility>
+#include <cstddef>
 
 #include "exprlex/chars.hpp"
+#include "exprlex/detail/words.hpp"
 #include "exprlex/tokenizer.hpp"
 
 namespace exprlex {
 
+// The first position from p that is not a decimal digit, or the end of the text.
+const char* tokenizer::skip_digits(const char* p) const {
+    while (text_end_ - p >= 8) {
+        const std::size_t n = detail::digit_run8(p);
+        p += n;
+        if (n < 8) {
+            return p;
+        }
+    }
+    while (!at_end(p) && chars::is_decimal(*p)) {
+        ++p;
+    }
+    return p;
+}
+
 // Called only on a decimal digit or '.'.
 void tokenizer::read_number() {
     const char* start = cursor_;
+    const char* p = cursor_;
     // These flags are only ever set within one number, never cleared.
     bool dot_seen = false;
     bool exponent_seen = false;
     bool exponent_sign_seen = false;
     bool exponent_digit_seen = false;
-    token t;
 
     bool malformed = false;
-    while (!at_end(cursor_)) {
-        const char ch = *cursor_;
+    while (!at_end(p)) {
+        const char ch = *p;
         if (chars::is_decimal(ch)) {
-            // Digits are taken anywhere; after an exponent letter they close
-            // the window for its sign.
+            // Digits are taken anywhere, a whole run at once; after an exponent
+            // letter they close the window for its sign.
             exponent_digit_seen = exponent_digit_seen || exponent_seen;
+            p = skip_digits(p + 1);
+            continue;
         } else if (ch == '.') {
             if (dot_seen) {
                 malformed = true;
                 break;
             }
             dot_seen = true;
-        } else if (chars::same_letter('e', ch)) {
+        } else if (chars::is_alpha(ch) && chars::same_letter('e', ch)) {
             // An exponent letter needs a sign or a digit after it; any number
             // of them may be taken.
-            if (at_end(cursor_ + 1)) {
-                malformed = true;
-                break;
-            }
-            const char next = cursor_[1];
-            if (!chars::is_sign_char(next) && !chars::is_decimal(next)) {
+            if (at_end(p + 1) || !(chars::is_sign_char(p[1]) || chars::is_decimal(p[1]))) {
                 malformed = true;
                 break;
             }
@@ -50,17 +63,17 @@ void tokenizer::read_number() {
         } else {
             break;
         }
-        ++cursor_;
+        ++p;
     }
+    cursor_ = p;
 
     // A malformed number keeps what was taken; the offending character is left
     // under the cursor.
     if (malformed) {
-        t.assign_error(token_kind::number_error, start, cursor_, text_begin_);
+        append([&](token& t) { t.assign_error(token_kind::number_error, start, p, text_begin_); });
     } else {
-        t.assign_number(start, cursor_, text_begin_);
+        append([&](token& t) { t.assign_number(start, p, text_begin_); });
     }
-    tokens_.push_back(std::move(t));
 }
 
 }  // namespace exprlex

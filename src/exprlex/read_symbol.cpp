@@ -1,6 +1,5 @@
-#include <utility>
-
 #include "exprlex/chars.hpp"
+#include "exprlex/detail/words.hpp"
 #include "exprlex/tokenizer.hpp"
 
 namespace exprlex {
@@ -8,13 +7,24 @@ namespace exprlex {
 // Called only on a letter.
 void tokenizer::read_symbol() {
     const char* start = cursor_;
-    // Letters, digits and '_' continue a symbol; the first letter is always taken.
-    while (!at_end(cursor_) && (chars::is_alnum(*cursor_) || *cursor_ == '_')) {
-        ++cursor_;
+    const char* p = cursor_ + 1;
+    // Letters, digits and '_' continue a symbol: eight at a time while eight
+    // remain, then one by one.
+    for (;;) {
+        if (text_end_ - p < 8) {
+            while (!at_end(p) && (chars::is_alnum(*p) || *p == '_')) {
+                ++p;
+            }
+            break;
+        }
+        const std::size_t n = detail::name_run8(p);
+        p += n;
+        if (n < 8) {
+            break;
+        }
     }
-    token t;
-    t.assign_symbol(start, cursor_, text_begin_);
-    tokens_.push_back(std::move(t));
+    cursor_ = p;
+    append([&](token& t) { t.assign_symbol(start, p, text_begin_); });
 }
 
 }  // namespace exprlex

@@ -1,8 +1,10 @@
 #include "exprlex/tokenizer.hpp"
 
-#include <utility>
+#include <cstddef>
+#include <cstring>
 
 #include "exprlex/chars.hpp"
+#include "exprlex/detail/words.hpp"
 
 namespace exprlex {
 
@@ -41,9 +43,15 @@ bool tokenizer::tokenize(const std::string& text) {
 
 void tokenizer::read_next_token() {
     skip_blanks();
-    skip_comment();
     if (at_end(cursor_)) {
         return;
+    }
+    // Only '#' and '/' can open a comment.
+    if (*cursor_ == '#' || *cursor_ == '/') {
+        skip_comment();
+        if (at_end(cursor_)) {
+            return;
+        }
     }
 
     const char c = *cursor_;
@@ -58,17 +66,27 @@ void tokenizer::read_next_token() {
     } else {
         // No scanner claims the character. The token shows it with the one
         // after it, which at the end of the text is the string's closing NUL.
-        token t;
-        t.assign_error(token_kind::error, cursor_, cursor_ + 2, text_begin_);
-        tokens_.push_back(std::move(t));
-        ++cursor_;
+        const char* p = cursor_;
+        append([&](token& t) { t.assign_error(token_kind::error, p, p + 2, text_begin_); });
+        cursor_ = p + 1;
     }
 }
 
+// The scanning loops walk a local copy of the cursor: a store to cursor_ could
+// alias the characters read through it, and would be repeated on every step.
 void tokenizer::skip_blanks() {
-    while (!at_end(cursor_) && chars::is_blank(*cursor_)) {
-        ++cursor_;
+    const char* p = cursor_;
+    // Most tokens are apart by one space or none; stepping over a single space
+    // without a branch saves a misprediction on each of them.
+    p += !at_end(p) && *p == ' ';
+    // Indentation and other long runs of spaces go eight at a time.
+    while (text_end_ - p >= 8 && detail::eight_spaces(p)) {
+        p += 8;
     }
+    while (!at_end(p) && chars::is_blank(*p)) {
+        ++p;
+    }
+    cursor_ = p;
 }
 
 void tokenizer::skip_comment() {
@@ -84,18 +102,31 @@ void tokenizer::skip_comment() {
         if (!comment_opens(cursor_[0], cursor_[1], mode, increment)) {
             return;
         }
-        cursor_ += increment;
-        // At the last character the look-ahead is the closing NUL, which
-        // closes nothing.
-        while (!at_end(cursor_) && !comment_closes(cursor_[0], cursor_[1], mode)) {
-            ++cursor_;
-        }
+        cursor_ = find_closer(cursor_ + increment, mode);
         // An unclosed comment runs silently to the end of the text.
         if (at_end(cursor_)) {
             return;
         }
         cursor_ += mode;
         skip_blanks();
+    }
+}
+
+const char* tokenizer::find_closer(const char* p, int mode) const {
+    // Both closers begin with one known character, which memchr finds fast.
+    const char first = mode == 1 ? '\n' : '*';
+    for (;;) {
+        const void* hit = std::memchr(p, first, static_cast<std::size_t>(text_end_ - p));
+        if (hit == nullptr) {
+            return text_end_;
+        }
+        p = static_cast<const char*>(hit);
+        // At the last character the look-ahead is the closing NUL, which
+        // closes nothing.
+        if (comment_closes(p[0], p[1], mode)) {
+            return p;
+        }
+        ++p;
     }
 }
 

@@ -31,14 +31,30 @@ class tokenizer {
     void read_next_token();
     void skip_blanks();
     void skip_comment();
+    // Where the closer of a comment of the given mode starts, or the end of the text.
+    const char* find_closer(const char* p, int mode) const;
 
     // Scanners; each appends exactly one token and leaves the cursor after it.
     void read_operator();
     void read_symbol();
     void read_number();
+    const char* skip_digits(const char* p) const;
     void read_quoted();
 
     bool at_end(const char* p) const { return p == text_end_; }
+
+    // Appends one token, filled in place at the back of the list by one setter.
+    // Should the setter run out of memory, the half-made token is taken back.
+    template <typename Setter>
+    void append(Setter&& set) {
+        token& t = tokens_.emplace_back();
+        try {
+            set(t);
+        } catch (...) {
+            tokens_.pop_back();
+            throw;
+        }
+    }
 
     static bool comment_opens(char c0, char c1, int& mode, int& increment);
     static bool comment_closes(char c0, char c1, int mode);

@@ -1,0 +1,75 @@
+// Word-at-a-time versions of the character classes, for the long runs on the
+// lexer's hot path: eight characters are judged with a few integer operations
+// and no branch per character. Each agrees with its per-character class in
+// chars.hpp for every byte value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace exprlex {
+namespace detail {
+
+constexpr std::uint64_t lanes(unsigned char c) {
+    return 0x0101010101010101u * c;
+}
+
+constexpr std::uint64_t high_bits = lanes(0x80);
+
+// The eight characters from p as one word, the first in the lowest byte.
+inline std::uint64_t load8(const char* p) {
+    std::uint64_t w = 0;
+    for (int i = 7; i >= 0; --i) {
+        w = (w << 8) | static_cast<unsigned char>(p[i]);
+    }
+    return w;
+}
+
+// High bit of each lane set where the lane's byte x, taken below 128, lies in [lo, hi].
+constexpr std::uint64_t in_range(std::uint64_t low7, unsigned char lo, unsigned char hi) {
+    return (low7 + lanes(static_cast<unsigned char>(0x80 - lo))) &
+           ~(low7 + lanes(static_cast<unsigned char>(0x7f - hi))) & high_bits;
+}
+
+// The number of leading lanes whose high bit is clear in mask; 8 when all are.
+inline std::size_t leading_clear_lanes(std::uint64_t mask) {
+    if (mask == 0) {
+        return 8;
+    }
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<std::size_t>(__builtin_ctzll(mask)) / 8;
+#else
+    std::size_t n = 0;
+    while ((mask & 0x80) == 0) {
+        mask >>= 8;
+        ++n;
+    }
+    return n;
+#endif
+}
+
+// How many of the eight characters from p are letters, digits or '_', before
+// the first that is not.
+inline std::size_t name_run8(const char* p) {
+    const std::uint64_t w = load8(p);
+    const std::uint64_t low7 = w & ~high_bits;
+    const std::uint64_t name = (in_range(low7 | lanes(0x20), 'a', 'z') | in_range(low7, '0', '9') |
+                                in_range(low7, '_', '_')) &
+                               ~w;
+    return leading_clear_lanes(~name & high_bits);
+}
+
+// How many of the eight characters from p are decimal digits, before the first that is not.
+inline std::size_t digit_run8(const char* p) {
+    const std::uint64_t w = load8(p);
+    const std::uint64_t digit = in_range(w & ~high_bits, '0', '9') & ~w;
+    return leading_clear_lanes(~digit & high_bits);
+}
+
+// True when the eight characters from p are all spaces.
+inline bool eight_spaces(const char* p) {
+    return load8(p) == lanes(' ');
+}
+
+}  // namespace detail
+}  // namespace exprlex
