@@ -30,6 +30,10 @@ TEST(Words, RunsAgreeWithCharacterClassesForEveryByteInEveryLane) {
             digits[lane] = c;
             EXPECT_EQ(detail::digit_run8(digits.data()), chars::is_decimal(c) ? 8 : lane);
 
+            std::string plain(8, 'q');
+            plain[lane] = c;
+            EXPECT_EQ(detail::plain_run8(plain.data()), c == '\'' || c == '\\' ? lane : 8);
+
             std::string spaces(8, ' ');
             spaces[lane] = c;
             EXPECT_EQ(detail::eight_spaces(spaces.data()), c == ' ');

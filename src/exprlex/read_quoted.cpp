@@ -2,6 +2,7 @@
 #include <string>
 
 #include "exprlex/chars.hpp"
+#include "exprlex/detail/words.hpp"
 #include "exprlex/tokenizer.hpp"
 
 namespace exprlex {
@@ -20,20 +21,29 @@ void tokenizer::read_quoted() {
 
     const char* p = body_begin;
     bool escape_seen = false;
-    bool escape_pending = false;
-    // Find the closing quote; an escaped character, whatever it is, neither
-    // closes the literal nor begins another escape.
+    // Find the closing quote. A backslash and the character after it are
+    // taken as a pair: the escaped character, whatever it is, neither closes
+    // the literal nor begins another escape.
     while (!at_end(p)) {
-        const char c = *p;
-        if (escape_pending) {
-            escape_pending = false;
-        } else if (c == '\\') {
-            escape_seen = true;
-            escape_pending = true;
-        } else if (c == '\'') {
+        // Plain characters go eight at a time while eight remain.
+        if (text_end_ - p >= 8) {
+            const std::size_t n = detail::plain_run8(p);
+            p += n;
+            if (n == 8) {
+                continue;
+            }
+        }
+        if (*p == '\'') {
             break;
         }
-        ++p;
+        if (*p == '\\') {
+            escape_seen = true;
+            // A backslash that is the last character escapes nothing and
+            // leaves the literal open.
+            p = at_end(p + 1) ? text_end_ : p + 2;
+        } else {
+            ++p;
+        }
     }
 
     if (at_end(p)) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace exprlex {
 namespace detail {
@@ -18,11 +19,17 @@ constexpr std::uint64_t high_bits = lanes(0x80);
 
 // The eight characters from p as one word, the first in the lowest byte.
 inline std::uint64_t load8(const char* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+#else
     std::uint64_t w = 0;
     for (int i = 7; i >= 0; --i) {
         w = (w << 8) | static_cast<unsigned char>(p[i]);
     }
     return w;
+#endif
 }
 
 // High bit of each lane set where the lane's byte x, taken below 128, lies in [lo, hi].
@@ -64,6 +71,18 @@ inline std::size_t digit_run8(const char* p) {
     const std::uint64_t w = load8(p);
     const std::uint64_t digit = in_range(w & ~high_bits, '0', '9') & ~w;
     return leading_clear_lanes(~digit & high_bits);
+}
+
+// High bit of each lane set where the lane's byte is zero.
+constexpr std::uint64_t zero_lanes(std::uint64_t w) {
+    return ~(((w & ~high_bits) + ~high_bits) | w) & high_bits;
+}
+
+// How many of the eight characters from p are neither a single quote nor a
+// backslash, before the first that is one: the plain run of a string body.
+inline std::size_t plain_run8(const char* p) {
+    const std::uint64_t w = load8(p);
+    return leading_clear_lanes(zero_lanes(w ^ lanes('\'')) | zero_lanes(w ^ lanes('\\')));
 }
 
 // True when the eight characters from p are all spaces.
