@@ -34,9 +34,9 @@ TEST(Words, RunsAgreeWithCharacterClassesForEveryByteInEveryLane) {
             plain[lane] = c;
             EXPECT_EQ(detail::plain_run8(plain.data()), c == '\'' || c == '\\' ? lane : 8);
 
-            std::string spaces(8, ' ');
-            spaces[lane] = c;
-            EXPECT_EQ(detail::eight_spaces(spaces.data()), c == ' ');
+            std::string blanks(8, ' ');
+            blanks[lane] = c;
+            EXPECT_EQ(detail::blank_run8(blanks.data()), chars::is_blank(c) ? 8 : lane);
         }
     }
 }

@@ -1,6 +1,3 @@
-#include <cstddef>
-#include <string>
-
 #include "exprlex/chars.hpp"
 #include "exprlex/detail/words.hpp"
 #include "exprlex/tokenizer.hpp"
@@ -55,15 +52,14 @@ void tokenizer::read_quoted() {
         return;
     }
 
-    if (!escape_seen) {
-        append([&](token& t) { t.assign_string(body_begin, p, text_begin_); });
-    } else {
-        // Only literals with escapes pay for the copy and the clean-up.
-        std::string parsed_string(body_begin, p);
-        chars::unescape_in_place(parsed_string);
-        const auto offset = static_cast<std::size_t>(body_begin - text_begin_);
-        append([&](token& t) { t.assign_string(parsed_string, offset); });
-    }
+    // The body is copied once, straight into the token; only literals with
+    // escapes pay for the clean-up pass over that copy.
+    append([&](token& t) {
+        t.assign_string(body_begin, p, text_begin_);
+        if (escape_seen) {
+            chars::unescape_in_place(t.text);
+        }
+    });
     // Past the closing quote.
     cursor_ = p + 1;
 }

@@ -79,9 +79,18 @@ void tokenizer::skip_blanks() {
     // Most tokens are apart by one space or none; stepping over a single space
     // without a branch saves a misprediction on each of them.
     p += !at_end(p) && *p == ' ';
-    // Indentation and other long runs of spaces go eight at a time.
-    while (text_end_ - p >= 8 && detail::eight_spaces(p)) {
-        p += 8;
+    if (at_end(p) || !chars::is_blank(*p)) {
+        cursor_ = p;
+        return;
+    }
+    // A longer run: eight at a time while eight remain, then one by one.
+    while (text_end_ - p >= 8) {
+        const std::size_t n = detail::blank_run8(p);
+        p += n;
+        if (n < 8) {
+            cursor_ = p;
+            return;
+        }
     }
     while (!at_end(p) && chars::is_blank(*p)) {
         ++p;

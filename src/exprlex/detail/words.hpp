@@ -85,9 +85,12 @@ inline std::size_t plain_run8(const char* p) {
     return leading_clear_lanes(zero_lanes(w ^ lanes('\'')) | zero_lanes(w ^ lanes('\\')));
 }
 
-// True when the eight characters from p are all spaces.
-inline bool eight_spaces(const char* p) {
-    return load8(p) == lanes(' ');
+// How many of the eight characters from p are blanks, before the first that is not.
+inline std::size_t blank_run8(const char* p) {
+    const std::uint64_t w = load8(p);
+    const std::uint64_t blank =
+        (in_range(w & ~high_bits, '\b', '\r') | zero_lanes(w ^ lanes(' '))) & ~w;
+    return leading_clear_lanes(~blank & high_bits);
 }
 
 }  // namespace detail
