@@ -15,8 +15,8 @@ namespace chars = exprlex::chars;
 
 std::string describe(std::size_t index, const token& t, const std::string& what) {
     std::ostringstream os;
-    os << "token " << index << " (kind " << static_cast<int>(t.kind) << ", offset " << t.offset
-       << ", " << t.text.size() << " chars): " << what;
+    os << "token " << index << " (" << exprlex::kind_name(t.kind) << ", offset " << t.offset << ", "
+       << t.text.size() << " chars): " << what;
     return os.str();
 }
 

@@ -10,6 +10,15 @@
 
 #include "exprlex/exprlex.hpp"
 
+namespace exprlex {
+
+// Test failures show kinds by name and code.
+inline void PrintTo(token_kind kind, std::ostream* os) {
+    *os << kind_name(kind) << " (" << static_cast<int>(kind) << ")";
+}
+
+}  // namespace exprlex
+
 namespace lex_check {
 
 using exprlex::token_kind;
@@ -57,7 +66,7 @@ inline void expect_run(exprlex::tokenizer& lexer, const row& r) {
     EXPECT_EQ(got.size(), r.tokens.size());
     for (std::size_t i = 0; i < got.size() && i < r.tokens.size(); ++i) {
         SCOPED_TRACE("token " + std::to_string(i));
-        EXPECT_EQ(static_cast<int>(got[i].kind), static_cast<int>(r.tokens[i].kind));
+        EXPECT_EQ(got[i].kind, r.tokens[i].kind);
         EXPECT_EQ(show(got[i].text), show(r.tokens[i].text));
         EXPECT_EQ(got[i].offset, r.tokens[i].offset);
     }

@@ -3,5 +3,7 @@
 #pragma once
 
 #include "exprlex/chars.hpp"
+#include "exprlex/kind_name.hpp"
+#include "exprlex/position.hpp"
 #include "exprlex/token.hpp"
 #include "exprlex/tokenizer.hpp"

@@ -1,0 +1,50 @@
+#include "exprlex/kind_name.hpp"
+
+#include <cstdint>
+
+namespace exprlex {
+
+const char* kind_name(token_kind kind) {
+    switch (kind) {
+        case token_kind::none: return "none";
+        case token_kind::error: return "error";
+        case token_kind::symbol_error: return "symbol_error";
+        case token_kind::number_error: return "number_error";
+        case token_kind::string_error: return "string_error";
+        case token_kind::end_of_input: return "end_of_input";
+        case token_kind::number: return "number";
+        case token_kind::symbol: return "symbol";
+        case token_kind::string: return "string";
+        case token_kind::assign: return "assign";
+        case token_kind::shift_right: return "shift_right";
+        case token_kind::shift_left: return "shift_left";
+        case token_kind::less_equal: return "less_equal";
+        case token_kind::not_equal: return "not_equal";
+        case token_kind::greater_equal: return "greater_equal";
+        case token_kind::less: return "less";
+        case token_kind::equal: return "equal";
+        case token_kind::greater: return "greater";
+    }
+    // The operator characters that stand alone under their own code.
+    switch (static_cast<std::int32_t>(kind)) {
+        case '!': return "!";
+        case '%': return "%";
+        case '(': return "(";
+        case ')': return ")";
+        case '*': return "*";
+        case '+': return "+";
+        case ',': return ",";
+        case '-': return "-";
+        case '/': return "/";
+        case ':': return ":";
+        case '?': return "?";
+        case '[': return "[";
+        case ']': return "]";
+        case '^': return "^";
+        case '{': return "{";
+        case '}': return "}";
+        default: return "<unknown>";
+    }
+}
+
+}  // namespace exprlex

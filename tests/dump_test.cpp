@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "json_check.hpp"
+#include "run_process.hpp"
+
+namespace fs = std::filesystem;
+using test_support::run_process;
+
+namespace {
+
+// A folder of fixture files for one test, removed afterwards.
+class DumpTool : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("exprlex-dump-test-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string file(const std::string& name, const std::string& content) {
+        const fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary) << content;
+        return p.string();
+    }
+
+    static test_support::process_result dump(const std::vector<std::string>& args,
+                                             const std::string& input = std::string()) {
+        return run_process(EXPRLEX_DUMP, args, input);
+    }
+
+    static std::vector<std::string> lines(const std::string& s) {
+        std::vector<std::string> out;
+        std::istringstream in(s);
+        for (std::string line; std::getline(in, line);) {
+            out.push_back(line);
+        }
+        return out;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(DumpTool, TextListingIsAlignedAndEscaped) {
+    const std::string path = file("a.ex", "x := 'a\\tb\\\\' + 1.5e3\n\t(y <> 'caf\xc3\xa9')");
+    const auto r = dump({path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "1:1       symbol        x\n"
+              "1:3       assign        :=\n"
+              "1:7       string        a\\tb\\\\\n"
+              "1:15      +             +\n"
+              "1:17      number        1.5e3\n"
+              "2:2       (             (\n"
+              "2:3       symbol        y\n"
+              "2:5       not_equal     <>\n"
+              "2:9       string        caf\\xc3\\xa9\n"
+              "2:15      )             )\n");
+}
+
+TEST_F(DumpTool, ErrorGivesDiagnosticWithCaretAndStatusOne) {
+    const struct {
+        std::string text;
+        std::string last_line;
+        std::string diagnostic;
+    } rows[] = {
+        {"a + $b", "1:5       error         $b",
+         "NAME:1:5: error: unrecognised character\na + $b\n    ^\n"},
+        {"x\n  y = 1.2.3", "2:7       number_error  1.2",
+         "NAME:2:7: error: malformed number\n  y = 1.2.3\n      ^\n"},
+        {"s = 'open\nmore", "1:6       string_error  open\\nmore",
+         "NAME:1:5: error: unterminated string literal\ns = 'open\n    ^\n"},
+        {"\tq = '", "1:6       string_error  '",
+         "NAME:1:6: error: unterminated string literal\n\tq = '\n\t    ^\n"},
+        {"v \x01", "1:3       error         \\x01\\x00",
+         "NAME:1:3: error: unrecognised character\nv \\x01\n  ^\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const std::string path = file("e.ex", row.text);
+        const auto r = dump({path});
+        EXPECT_EQ(r.status, 1);
+        ASSERT_FALSE(lines(r.out).empty());
+        EXPECT_EQ(lines(r.out).back(), row.last_line);
+        std::string want = row.diagnostic;
+        want.replace(0, 4, path);
+        EXPECT_EQ(r.err, want);
+    }
+}
+
+TEST_F(DumpTool, JsonLinesParseForEveryByte) {
+    // Each byte raw inside a literal (but the quote and the backslash), then
+    // each byte escaped, then raw bytes in an error token.
+    std::string all;
+    for (int c = 0; c < 256; ++c) {
+        if (c != '\'' && c != '\\') {
+            all += "'" + std::string(1, static_cast<char>(c)) + "' ";
+        }
+        all += "'\\" + std::string(1, static_cast<char>(c)) + "' ";
+    }
+    all += "\x01 $ '\xff";
+    const std::string path = file("bytes.ex", all);
+    const auto r = dump({"--json", path});
+    EXPECT_EQ(r.status, 1);
+    const auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 254u + 256u + 2u);
+    for (const auto& line : out) {
+        EXPECT_TRUE(json_check::is_json(line)) << line;
+    }
+    EXPECT_EQ(out.back(), "{\"input\":\"" + path +
+                              "\",\"ok\":false,\"end_offset\":" + std::to_string(all.size()) + "}");
+}
+
+// The validator itself must reject what is not JSON, or the test above proves nothing.
+TEST(JsonCheck, RejectsWhatIsNotJson) {
+    EXPECT_TRUE(json_check::is_json("{\"a\":[1,-2.5e3,true,null,\"\\u00e9\\n\"]}"));
+    for (const std::string bad :
+         {"", "{", "{\"a\":}", "{\"a\":1,}", "{\"a\" 1}", "[1 2]", "\"\xe9\"", "\"a\nb\"",
+          "\"\\x41\"", "\"\\u12\"", "01", "{} {}", "tru"}) {
+        EXPECT_FALSE(json_check::is_json(bad)) << bad;
+    }
+}
+
+TEST_F(DumpTool, JsonFields) {
+    const auto r = dump({"--json", "-"}, "a\n 'b\\n\"\xe9'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(
+        r.out,
+        "{\"kind\":8,\"name\":\"symbol\",\"text\":\"a\",\"offset\":0,\"line\":1,\"column\":1}\n"
+        "{\"kind\":9,\"name\":\"string\",\"text\":\"b\\n\\\"\\u00e9\",\"offset\":4,\"line\":2,"
+        "\"column\":3}\n"
+        "{\"input\":\"<stdin>\",\"ok\":true,\"end_offset\":10}\n");
+}
+
+TEST_F(DumpTool, StandardInputWhenNoFileOrDash) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-"}}) {
+        const auto r = dump(args, "1+2");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(
+            r.out,
+            "1:1       number        1\n1:2       +             +\n1:3       number        2\n");
+    }
+    const auto bad = dump({}, "#\n@");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "<stdin>:2:1: error: unrecognised character\n@\n^\n");
+}
+
+TEST_F(DumpTool, EmptyFilesAndFilesWithoutFinalLineFeed) {
+    EXPECT_EQ(dump({file("empty.ex", "")}).out, "");
+    EXPECT_EQ(dump({file("empty.ex", "")}).status, 0);
+    const auto r = dump({"--json", file("nolf.ex", "z")});
+    EXPECT_EQ(
+        r.out,
+        "{\"kind\":8,\"name\":\"symbol\",\"text\":\"z\",\"offset\":0,\"line\":1,\"column\":1}\n"
+        "{\"input\":\"" +
+            (dir_ / "nolf.ex").string() + "\",\"ok\":true,\"end_offset\":1}\n");
+}
+
+// Unreadable inputs are named and skipped; the others are still processed.
+TEST_F(DumpTool, MissingFilesAndDirectoriesGiveStatusTwo) {
+    const std::string good = file("good.ex", "g");
+    const std::string missing = (dir_ / "missing.ex").string();
+    const auto r = dump({missing, dir_.string(), good});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "exprlex-dump: cannot read '" + missing +
+                         "': No such file or directory\n"
+                         "exprlex-dump: cannot read '" +
+                         dir_.string() + "': is a directory\n");
+    EXPECT_EQ(r.out, "==> " + good + " <==\n1:1       symbol        g\n");
+
+    // An unreadable file outranks an error token in the status.
+    const auto both = dump({file("bad.ex", "$"), missing});
+    EXPECT_EQ(both.status, 2);
+}
+
+TEST_F(DumpTool, UsageHelpAndVersion) {
+    const auto help = dump({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: exprlex-dump", 0), 0u);
+
+    const auto version = dump({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("exprlex-dump ", 0), 0u);
+
+    const auto bad = dump({"--frobnicate"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, "exprlex-dump: unknown option '--frobnicate'\nTry 'exprlex-dump --help'.\n");
+
+    // After "--" every argument is an input, even one that looks like an option.
+    const auto dashed = dump({"--", "--json"});
+    EXPECT_EQ(dashed.status, 2);
+    EXPECT_EQ(dashed.err, "exprlex-dump: cannot read '--json': No such file or directory\n");
+}
+
+TEST_F(DumpTool, ClosedStandardOutputIsReported) {
+    const std::string path = file("x.ex", "a b c");
+    const auto r = run_process(EXPRLEX_DUMP, {path}, "", /*close_stdout=*/true);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("exprlex-dump: cannot write to standard output: ", 0), 0u) << r.err;
+}
+
+// A large input with many lines: every token listed, positions still right at the end.
+TEST_F(DumpTool, LargeInput) {
+    std::string text;
+    for (int i = 0; i < 200000; ++i) {
+        text += "alpha + 12 * (beta - 'x')\n";
+    }
+    const auto r = dump({"--json", file("big.ex", text)});
+    EXPECT_EQ(r.status, 0);
+    const auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 200000u * 9 + 1);
+    EXPECT_EQ(out[out.size() - 2], "{\"kind\":41,\"name\":\")\",\"text\":\")\",\"offset\":" +
+                                       std::to_string(text.size() - 2) +
+                                       ",\"line\":200000,\"column\":25}");
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "exprlex/exprlex.hpp"
+#include "lex_check.hpp"
+
+using exprlex::kind_name;
+using exprlex::token_kind;
+
+namespace {
+
+TEST(KindName, NamedKindsAndLoneCharacters) {
+    const struct {
+        token_kind kind;
+        const char* name;
+    } rows[] = {
+        {token_kind::none, "none"},
+        {token_kind::error, "error"},
+        {token_kind::symbol_error, "symbol_error"},
+        {token_kind::number_error, "number_error"},
+        {token_kind::string_error, "string_error"},
+        {token_kind::end_of_input, "end_of_input"},
+        {token_kind::number, "number"},
+        {token_kind::symbol, "symbol"},
+        {token_kind::string, "string"},
+        {token_kind::assign, "assign"},
+        {token_kind::shift_right, "shift_right"},
+        {token_kind::shift_left, "shift_left"},
+        {token_kind::less_equal, "less_equal"},
+        {token_kind::not_equal, "not_equal"},
+        {token_kind::greater_equal, "greater_equal"},
+        {token_kind::less, "less"},
+        {token_kind::equal, "equal"},
+        {token_kind::greater, "greater"},
+        {lex_check::op('+'), "+"},
+        {lex_check::op('('), "("},
+        {lex_check::op('}'), "}"},
+        {lex_check::op('?'), "?"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_STREQ(kind_name(r.kind), r.name);
+    }
+}
+
+// Every code in a wide range gets a name; only the codes the lexer can store
+// get a real one, and the lone operator characters are named by themselves.
+TEST(KindName, EveryCodeIsNamedAndUnknownCodesAreMarked) {
+    const std::string lone = "!%()*+,-/:?[]^{}";
+    for (int code = -300; code <= 300; ++code) {
+        SCOPED_TRACE(code);
+        const char* name = kind_name(static_cast<token_kind>(code));
+        ASSERT_NE(name, nullptr);
+        const bool named = (code >= 0 && code <= 15 && code != 5) || (code >= 60 && code <= 62);
+        const bool single =
+            code > 0 && code < 128 && lone.find(static_cast<char>(code)) != std::string::npos;
+        if (single) {
+            EXPECT_EQ(std::string(name), std::string(1, static_cast<char>(code)));
+        } else if (!named) {
+            EXPECT_STREQ(name, "<unknown>");
+        } else {
+            EXPECT_STRNE(name, "<unknown>");
+        }
+    }
+}
+
+// Every kind the lexer produces for real text has a name of its own.
+TEST(KindName, EveryProducedKindHasAName) {
+    exprlex::tokenizer lexer;
+    lexer.tokenize(
+        "a := (b[1] + 2.5e3) * c / d - e % f ^ g, h ? i : j ! k {l} <= >= <> != == << >> < = > ; & "
+        "| 'q'");
+    for (const auto& t : lexer.tokens()) {
+        SCOPED_TRACE(t.text);
+        EXPECT_STRNE(kind_name(t.kind), "<unknown>");
+    }
+}
+
+}  // namespace
