@@ -14,9 +14,10 @@ void append_hex_byte(std::string& out, unsigned char c) {
     out += hex_digits[c & 15];
 }
 
-}  // namespace
-
-void append_escaped(std::string& out, const std::string& s) {
+// The escapes both forms share, and a hex escape with the given prefix for
+// every other byte outside printable ASCII.
+void append_with_escapes(std::string& out, const std::string& s, const char* hex_prefix,
+                         bool escape_double_quote) {
     for (const char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
@@ -25,34 +26,26 @@ void append_escaped(std::string& out, const std::string& s) {
             case '\t': out += "\\t"; break;
             case '\\': out += "\\\\"; break;
             default:
-                if (c >= 32 && c < 127) {
+                if (c == '"' && escape_double_quote) {
+                    out += "\\\"";
+                } else if (c >= 32 && c < 127) {
                     out += ch;
                 } else {
-                    out += "\\x";
+                    out += hex_prefix;
                     append_hex_byte(out, c);
                 }
         }
     }
 }
 
+}  // namespace
+
+void append_escaped(std::string& out, const std::string& s) {
+    append_with_escapes(out, s, "\\x", false);
+}
+
 void append_json_string(std::string& out, const std::string& s) {
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c >= 32 && c < 127) {
-                    out += ch;
-                } else {
-                    out += "\\u00";
-                    append_hex_byte(out, c);
-                }
-        }
-    }
+    append_with_escapes(out, s, "\\u00", true);
 }
 
 exprlex::position line_tracker::advance_to(std::size_t offset) {

@@ -6,7 +6,6 @@
 
 namespace exprlex {
 
-// The first position from p that is not a decimal digit, or the end of the text.
 const char* tokenizer::skip_digits(const char* p) const {
     while (text_end_ - p >= 8) {
         const std::size_t n = detail::digit_run8(p);
@@ -48,7 +47,8 @@ void tokenizer::read_number() {
             dot_seen = true;
         } else if (chars::is_alpha(ch) && chars::same_letter('e', ch)) {
             // An exponent letter needs a sign or a digit after it; any number
-            // of them may be taken.
+            // of them may be taken. Only letters are worth the case-folding
+            // call, since nothing else folds to 'e'.
             if (at_end(p + 1) || !(chars::is_sign_char(p[1]) || chars::is_decimal(p[1]))) {
                 malformed = true;
                 break;

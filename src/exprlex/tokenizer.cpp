@@ -72,8 +72,6 @@ void tokenizer::read_next_token() {
     }
 }
 
-// The scanning loops walk a local copy of the cursor: a store to cursor_ could
-// alias the characters read through it, and would be repeated on every step.
 void tokenizer::skip_blanks() {
     const char* p = cursor_;
     // Most tokens are apart by one space or none; stepping over a single space

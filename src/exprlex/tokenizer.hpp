@@ -29,6 +29,8 @@ class tokenizer {
   private:
     // One step: skips blanks and comments, then appends at most one token.
     void read_next_token();
+
+    // Skippers: move the cursor over blanks, and over runs of comments.
     void skip_blanks();
     void skip_comment();
     // Where the closer of a comment of the given mode starts, or the end of the text.
@@ -38,8 +40,9 @@ class tokenizer {
     void read_operator();
     void read_symbol();
     void read_number();
-    const char* skip_digits(const char* p) const;
     void read_quoted();
+    // The first position from p that is not a decimal digit, or the end of the text.
+    const char* skip_digits(const char* p) const;
 
     bool at_end(const char* p) const { return p == text_end_; }
 
@@ -67,7 +70,9 @@ class tokenizer {
     std::deque<token>::const_iterator saved_pos_;
     token end_token_;
 
-    // Position in the caller's text; the text itself is never copied.
+    // Position in the caller's text; the text itself is never copied. The
+    // scanning loops walk a local copy of cursor_ and store it back once,
+    // since a store through the member could alias the characters they read.
     const char* text_begin_ = nullptr;
     const char* cursor_ = nullptr;
     const char* text_end_ = nullptr;
