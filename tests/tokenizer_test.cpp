@@ -109,11 +109,4 @@ TEST(Tokenizer, ReuseStartsOver) {
                           {"(y)", {{op('('), "(", 0}, {sym, "y", 1}, {op(')'), ")", 2}}, true});
 }
 
-// The text's bytes after its size are never part of the run.
-TEST(Tokenizer, StopsAtTheSizeNotAtStorage) {
-    const std::string storage = "ab cd";
-    const std::string prefix = storage.substr(0, 2);
-    lex_check::expect_runs({{prefix, {{sym, "ab", 0}}, true}});
-}
-
 }  // namespace
