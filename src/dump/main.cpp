@@ -1,6 +1,9 @@
 // exprlex-dump: shows the tokens exprlex makes of each input, one per line.
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,23 +111,53 @@ bool read_input(const std::string& name, std::string& text) {
     return ok;
 }
 
-void pad_to(std::string& out, std::size_t from, std::size_t width) {
-    const std::size_t used = out.size() - from;
-    out.append(used < width ? width - used : 1, ' ');
+void append_number(std::string& out, std::size_t n) {
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, n);
+    out.append(digits, static_cast<std::size_t>(r.ptr - digits));
 }
+
+// Pads the field that starts at from with spaces to width, or one space.
+void pad_to(std::string& out, std::size_t from, std::size_t width) {
+    static const char spaces[] = "                ";
+    const std::size_t used = out.size() - from;
+    out.append(spaces, used < width ? width - used : 1);
+}
+
+// The names of the kinds, looked up once per code.
+class kind_names {
+  public:
+    const std::string& operator()(exprlex::token_kind kind) {
+        const auto code = static_cast<std::int32_t>(kind);
+        if (code < 0 || code >= static_cast<std::int32_t>(cache_.size())) {
+            other_ = exprlex::kind_name(kind);
+            return other_;
+        }
+        std::string& name = cache_[static_cast<std::size_t>(code)];
+        if (name.empty()) {
+            name = exprlex::kind_name(kind);
+        }
+        return name;
+    }
+
+  private:
+    std::array<std::string, 128> cache_;
+    std::string other_;
+};
 
 void write_text(output& out, const std::string& text, const exprlex::tokenizer& lexer) {
     dump::line_tracker lines(text);
+    kind_names names;
     for (const exprlex::token& t : lexer.tokens()) {
         const exprlex::position pos = lines.advance_to(t.offset);
         std::string& b = out.buffer();
         const std::size_t start = b.size();
-        b += std::to_string(pos.line);
+        append_number(b, pos.line);
         b += ':';
-        b += std::to_string(pos.column);
+        append_number(b, pos.column);
         pad_to(b, start, 10);
         const std::size_t kind_start = b.size();
-        b += exprlex::kind_name(t.kind);
+        b += names(t.kind);
         pad_to(b, kind_start, 14);
         dump::append_escaped(b, t.text);
         b += '\n';
@@ -135,21 +168,22 @@ void write_text(output& out, const std::string& text, const exprlex::tokenizer& 
 void write_json(output& out, const std::string& name, const std::string& text,
                 const exprlex::tokenizer& lexer, bool ok) {
     dump::line_tracker lines(text);
+    kind_names names;
     for (const exprlex::token& t : lexer.tokens()) {
         const exprlex::position pos = lines.advance_to(t.offset);
         std::string& b = out.buffer();
         b += "{\"kind\":";
         b += std::to_string(static_cast<int>(t.kind));
         b += ",\"name\":\"";
-        dump::append_json_string(b, exprlex::kind_name(t.kind));
+        dump::append_json_string(b, names(t.kind));
         b += "\",\"text\":\"";
         dump::append_json_string(b, t.text);
         b += "\",\"offset\":";
-        b += std::to_string(t.offset);
+        append_number(b, t.offset);
         b += ",\"line\":";
-        b += std::to_string(pos.line);
+        append_number(b, pos.line);
         b += ",\"column\":";
-        b += std::to_string(pos.column);
+        append_number(b, pos.column);
         b += "}\n";
         out.maybe_flush();
     }
@@ -159,7 +193,7 @@ void write_json(output& out, const std::string& name, const std::string& text,
     b += "\",\"ok\":";
     b += ok ? "true" : "false";
     b += ",\"end_offset\":";
-    b += std::to_string(lexer.end_token().offset);
+    append_number(b, lexer.end_token().offset);
     b += "}\n";
 }
 

@@ -18,22 +18,28 @@ void append_hex_byte(std::string& out, unsigned char c) {
 // every other byte outside printable ASCII.
 void append_with_escapes(std::string& out, const std::string& s, const char* hex_prefix,
                          bool escape_double_quote) {
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (p != end) {
+        // Copy the run of characters that need no escape in one piece.
+        const char* plain = p;
+        while (p != end && static_cast<unsigned char>(*p) >= 32 &&
+               static_cast<unsigned char>(*p) < 127 && *p != '\\' &&
+               !(*p == '"' && escape_double_quote)) {
+            ++p;
+        }
+        out.append(plain, static_cast<std::size_t>(p - plain));
+        if (p == end) {
+            break;
+        }
+        const auto c = static_cast<unsigned char>(*p++);
         switch (c) {
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
             case '\\': out += "\\\\"; break;
-            default:
-                if (c == '"' && escape_double_quote) {
-                    out += "\\\"";
-                } else if (c >= 32 && c < 127) {
-                    out += ch;
-                } else {
-                    out += hex_prefix;
-                    append_hex_byte(out, c);
-                }
+            case '"': out += "\\\""; break;
+            default: out += hex_prefix; append_hex_byte(out, c);
         }
     }
 }
