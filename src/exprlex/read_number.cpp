@@ -1,24 +1,8 @@
-#include <cstddef>
-
 #include "exprlex/chars.hpp"
 #include "exprlex/detail/words.hpp"
 #include "exprlex/tokenizer.hpp"
 
 namespace exprlex {
-
-const char* tokenizer::skip_digits(const char* p) const {
-    while (text_end_ - p >= 8) {
-        const std::size_t n = detail::digit_run8(p);
-        p += n;
-        if (n < 8) {
-            return p;
-        }
-    }
-    while (!at_end(p) && chars::is_decimal(*p)) {
-        ++p;
-    }
-    return p;
-}
 
 // Called only on a decimal digit or '.'.
 void tokenizer::read_number() {
@@ -37,7 +21,7 @@ void tokenizer::read_number() {
             // Digits are taken anywhere, a whole run at once; after an exponent
             // letter they close the window for its sign.
             exponent_digit_seen = exponent_digit_seen || exponent_seen;
-            p = skip_digits(p + 1);
+            p = detail::skip_run(p + 1, text_end_, detail::digit_run8, chars::is_decimal);
             continue;
         } else if (ch == '.') {
             if (dot_seen) {

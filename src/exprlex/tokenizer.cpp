@@ -81,19 +81,8 @@ void tokenizer::skip_blanks() {
         cursor_ = p;
         return;
     }
-    // A longer run: eight at a time while eight remain, then one by one.
-    while (text_end_ - p >= 8) {
-        const std::size_t n = detail::blank_run8(p);
-        p += n;
-        if (n < 8) {
-            cursor_ = p;
-            return;
-        }
-    }
-    while (!at_end(p) && chars::is_blank(*p)) {
-        ++p;
-    }
-    cursor_ = p;
+    // A longer run.
+    cursor_ = detail::skip_run(p, text_end_, detail::blank_run8, chars::is_blank);
 }
 
 void tokenizer::skip_comment() {

@@ -41,8 +41,6 @@ class tokenizer {
     void read_symbol();
     void read_number();
     void read_quoted();
-    // The first position from p that is not a decimal digit, or the end of the text.
-    const char* skip_digits(const char* p) const;
 
     bool at_end(const char* p) const { return p == text_end_; }
 

@@ -93,5 +93,23 @@ inline std::size_t blank_run8(const char* p) {
     return leading_clear_lanes(~blank & high_bits);
 }
 
+// The first position from p, not beyond end, whose character is outside a
+// class: eight at a time with run8 while eight remain, then one by one with
+// the per-character test.
+template <typename Run8, typename Member>
+inline const char* skip_run(const char* p, const char* end, Run8 run8, Member member) {
+    while (end - p >= 8) {
+        const std::size_t n = run8(p);
+        p += n;
+        if (n < 8) {
+            return p;
+        }
+    }
+    while (p != end && member(*p)) {
+        ++p;
+    }
+    return p;
+}
+
 }  // namespace detail
 }  // namespace exprlex
