@@ -10,14 +10,14 @@ namespace exprlex {
 namespace chars {
 
 // Blanks separate tokens: backspace through carriage return (8 to 13) and space.
-inline bool is_blank(char c) {
+constexpr bool is_blank(char c) noexcept {
     return (c >= '\b' && c <= '\r') || c == ' ';
 }
 
 // Characters that begin an operator token, the two-character ones included.
 // '&', '|' and ';' are here too, though they become symbol and end_of_input
 // tokens; '.', quotes, '#', '$', '~', '\\', '`' and '_' are not.
-inline bool is_operator_start(char c) {
+constexpr bool is_operator_start(char c) noexcept {
     // clang-format off
     switch (c) {
         case '+': case '-': case '*': case '/': case '^': case '<': case '>': case '=':
@@ -32,22 +32,22 @@ inline bool is_operator_start(char c) {
 
 // Letters begin a symbol. '_' is not a letter: it may continue a symbol but
 // never start one, so a word like _x is not a name.
-inline bool is_alpha(char c) {
+constexpr bool is_alpha(char c) noexcept {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 // Decimal digits begin and continue numbers, and continue symbols.
-inline bool is_decimal(char c) {
+constexpr bool is_decimal(char c) noexcept {
     return c >= '0' && c <= '9';
 }
 
 // Letters and digits; '_' is tested separately by the symbol scanner.
-inline bool is_alnum(char c) {
+constexpr bool is_alnum(char c) noexcept {
     return is_alpha(c) || is_decimal(c);
 }
 
 // The signs an exponent may carry.
-inline bool is_sign_char(char c) {
+constexpr bool is_sign_char(char c) noexcept {
     return c == '+' || c == '-';
 }
 

@@ -5,5 +5,6 @@
 #include "exprlex/chars.hpp"
 #include "exprlex/kind_name.hpp"
 #include "exprlex/position.hpp"
+#include "exprlex/scanner.hpp"
 #include "exprlex/token.hpp"
 #include "exprlex/tokenizer.hpp"

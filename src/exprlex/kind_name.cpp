@@ -47,4 +47,14 @@ const char* kind_name(token_kind kind) {
     }
 }
 
+const char* error_message(token_kind kind) {
+    switch (kind) {
+        case token_kind::error: return "unrecognised character";
+        case token_kind::symbol_error: return "malformed symbol";
+        case token_kind::number_error: return "malformed number";
+        case token_kind::string_error: return "unterminated string literal";
+        default: return "";
+    }
+}
+
 }  // namespace exprlex

@@ -1,4 +1,4 @@
-// Printable names of token kinds, for diagnostics and dumps.
+// Printable names of token kinds and messages of failures, for diagnostics and dumps.
 #pragma once
 
 #include "exprlex/token.hpp"
@@ -10,5 +10,10 @@ namespace exprlex {
 // stored under its own code ("+", "("), and "<unknown>" for any other code.
 // The text has static storage and never changes.
 const char* kind_name(token_kind kind);
+
+// The message that reports a failure kind: "unrecognised character",
+// "malformed symbol", "malformed number" or "unterminated string literal";
+// an empty text for a kind that is no failure. Static storage, as above.
+const char* error_message(token_kind kind);
 
 }  // namespace exprlex

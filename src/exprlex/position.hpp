@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <string_view>
+#include <vector>
 
 namespace exprlex {
 
@@ -14,7 +15,30 @@ struct position {
 
 // Where offset falls in text. An offset past the end is taken as the end, so
 // the end token's offset gives the position just after the last character.
-// Linear in the offset; allocates nothing.
-position locate(const std::string& text, std::size_t offset);
+// Linear in the offset; allocates nothing. To place many tokens of one text,
+// use a line_index, or walk the offsets in order.
+position locate(std::string_view text, std::size_t offset);
+
+// The starts of a text's lines, found in one pass, for placing any number of
+// offsets in O(log lines) each. The text must outlive the index.
+class line_index {
+  public:
+    explicit line_index(std::string_view text);
+
+    // The same answer as locate(text, offset).
+    position locate(std::size_t offset) const;
+
+    // The number of lines: one more than the number of line feeds.
+    std::size_t line_count() const { return starts_.size(); }
+
+    // Line number (1-based) without its line feed; empty for a number outside
+    // 1 to line_count().
+    std::string_view line(std::size_t number) const;
+
+  private:
+    std::string_view text_;
+    // The offset of the first character of each line.
+    std::vector<std::size_t> starts_;
+};
 
 }  // namespace exprlex

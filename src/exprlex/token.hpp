@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
+
+#include "exprlex/chars.hpp"
 
 namespace exprlex {
 
@@ -33,6 +36,29 @@ enum class token_kind : std::int32_t {
     greater = 62,
 };
 
+// True for the failure kinds error, symbol_error, number_error and string_error.
+constexpr bool is_failure(token_kind k) noexcept {
+    return k >= token_kind::error && k <= token_kind::string_error;
+}
+
+// The kind a lone operator character gets: its own code for most ('+' is 43),
+// less, equal and greater for '<', '=' and '>', end_of_input for ';', symbol
+// for '&' and '|', and none for a character that is no operator.
+constexpr token_kind operator_kind(char c) noexcept {
+    if (!chars::is_operator_start(c)) {
+        return token_kind::none;
+    }
+    if (c == ';') {
+        return token_kind::end_of_input;
+    }
+    if (c == '&' || c == '|') {
+        return token_kind::symbol;
+    }
+    return static_cast<token_kind>(static_cast<unsigned char>(c));
+}
+
+struct token_view;
+
 // One token: its kind, a copy of its characters and where it starts.
 struct token {
     token_kind kind = token_kind::none;
@@ -52,14 +78,14 @@ struct token {
     // A string whose text was rewritten, so it no longer stands in the text.
     token& assign_string(const std::string& value, std::size_t at);
 
+    // The token the tokenizer makes of a scanned view: a string's escapes
+    // resolved, and an error at the last character completed with a NUL.
+    token& assign_view(const token_view& v);
+
     // True for the failure kinds error, symbol_error, number_error and string_error.
-    bool is_failure() const { return is_failure_kind(kind); }
+    bool is_failure() const { return exprlex::is_failure(kind); }
 
   private:
-    static constexpr bool is_failure_kind(token_kind k) {
-        return k >= token_kind::error && k <= token_kind::string_error;
-    }
-
     token& assign_range(token_kind k, const char* first, const char* last, const char* base) {
         kind = k;
         text.assign(first, last);
@@ -89,13 +115,43 @@ inline token& token::assign_string(const char* first, const char* last, const ch
 
 inline token& token::assign_error(token_kind k, const char* first, const char* last,
                                   const char* base) {
-    return assign_range(is_failure_kind(k) ? k : token_kind::error, first, last, base);
+    return assign_range(exprlex::is_failure(k) ? k : token_kind::error, first, last, base);
 }
 
 inline token& token::assign_string(const std::string& value, std::size_t at) {
     kind = token_kind::string;
     text = value;
     offset = at;
+    return *this;
+}
+
+// A token as the scanner hands it out: a view of its characters in the text,
+// which must outlive it.
+struct token_view {
+    token_kind kind = token_kind::none;
+    // The characters as they stand in the text. For a string, the raw body
+    // between the quotes; for an error, the character and the one after it,
+    // or the character alone at the end of the text.
+    std::string_view text;
+    // Characters from the start of the text; for a string, of its body.
+    std::size_t offset = 0;
+    // A string whose body holds a backslash, so that its value is not its text.
+    bool escaped = false;
+
+    // True for the failure kinds error, symbol_error, number_error and string_error.
+    bool is_failure() const noexcept { return exprlex::is_failure(kind); }
+};
+
+inline token& token::assign_view(const token_view& v) {
+    kind = v.kind;
+    text.assign(v.text.data(), v.text.size());
+    offset = v.offset;
+    if (v.escaped) {
+        chars::unescape_in_place(text);
+    } else if (v.kind == token_kind::error && v.text.size() == 1) {
+        // The character after the last one of a std::string is its NUL.
+        text += '\0';
+    }
     return *this;
 }
 

@@ -1,11 +1,14 @@
+// Numbers: digits with at most one '.', and exponent letters with a sign.
+#pragma once
+
 #include "exprlex/chars.hpp"
 #include "exprlex/detail/words.hpp"
-#include "exprlex/tokenizer.hpp"
+#include "exprlex/scanner.hpp"
 
 namespace exprlex {
 
 // Called only on a decimal digit or '.'.
-void tokenizer::read_number() {
+inline void scanner::read_number(entry& e) noexcept {
     const char* start = cursor_;
     const char* p = cursor_;
     // These flags are only ever set within one number, never cleared.
@@ -21,7 +24,7 @@ void tokenizer::read_number() {
             // Digits are taken anywhere, a whole run at once; after an exponent
             // letter they close the window for its sign.
             exponent_digit_seen = exponent_digit_seen || exponent_seen;
-            p = detail::skip_run(p + 1, text_end_, detail::digit_run8, chars::is_decimal);
+            p = detail::skip_run(p + 1, end_, detail::digit_run8, chars::is_decimal);
             continue;
         } else if (ch == '.') {
             if (dot_seen) {
@@ -50,14 +53,10 @@ void tokenizer::read_number() {
         ++p;
     }
     cursor_ = p;
-
     // A malformed number keeps what was taken; the offending character is left
-    // under the cursor.
-    if (malformed) {
-        append([&](token& t) { t.assign_error(token_kind::number_error, start, p, text_begin_); });
-    } else {
-        append([&](token& t) { t.assign_number(start, p, text_begin_); });
-    }
+    // under the cursor, where scanning goes on.
+    e = {start, static_cast<std::size_t>(p - start),
+         malformed ? token_kind::number_error : token_kind::number, false};
 }
 
 }  // namespace exprlex

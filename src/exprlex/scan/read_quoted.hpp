@@ -1,18 +1,19 @@
-#include "exprlex/chars.hpp"
+// Quoted strings: a body between single quotes, with backslash escapes.
+#pragma once
+
 #include "exprlex/detail/words.hpp"
-#include "exprlex/tokenizer.hpp"
+#include "exprlex/scanner.hpp"
 
 namespace exprlex {
 
 // Called only on a single quote.
-void tokenizer::read_quoted() {
+inline void scanner::read_quoted(entry& e) noexcept {
     const char* body_begin = cursor_ + 1;
 
     // A quote that is the last character of the text cannot open a literal.
-    if (text_end_ - cursor_ < 2) {
-        append([&](token& t) {
-            t.assign_error(token_kind::string_error, cursor_, text_end_, text_begin_);
-        });
+    if (at_end(body_begin)) {
+        e = {cursor_, 1, token_kind::string_error, false};
+        cursor_ = end_;
         return;
     }
 
@@ -23,7 +24,7 @@ void tokenizer::read_quoted() {
     // the literal nor begins another escape.
     while (!at_end(p)) {
         // Plain characters go eight at a time while eight remain.
-        if (text_end_ - p >= 8) {
+        if (end_ - p >= 8) {
             const std::size_t n = detail::plain_run8(p);
             p += n;
             if (n == 8) {
@@ -37,29 +38,21 @@ void tokenizer::read_quoted() {
             escape_seen = true;
             // A backslash that is the last character escapes nothing and
             // leaves the literal open.
-            p = at_end(p + 1) ? text_end_ : p + 2;
+            p = at_end(p + 1) ? end_ : p + 2;
         } else {
             ++p;
         }
     }
 
+    const std::size_t length = static_cast<std::size_t>(p - body_begin);
     if (at_end(p)) {
-        // Unterminated: the raw body, escapes unresolved.
-        cursor_ = p;
-        append([&](token& t) {
-            t.assign_error(token_kind::string_error, body_begin, p, text_begin_);
-        });
+        // Unterminated: the raw body, and nothing after it to scan.
+        e = {body_begin, length, token_kind::string_error, false};
+        cursor_ = end_;
         return;
     }
-
-    // The body is copied once, straight into the token; only literals with
-    // escapes pay for the clean-up pass over that copy.
-    append([&](token& t) {
-        t.assign_string(body_begin, p, text_begin_);
-        if (escape_seen) {
-            chars::unescape_in_place(t.text);
-        }
-    });
+    // The view is the raw body; its value differs only when it holds an escape.
+    e = {body_begin, length, token_kind::string, escape_seen};
     // Past the closing quote.
     cursor_ = p + 1;
 }

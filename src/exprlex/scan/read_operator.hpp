@@ -1,11 +1,14 @@
-#include "exprlex/tokenizer.hpp"
+// Operators: the eight two-character forms, and every operator character alone.
+#pragma once
+
+#include "exprlex/scanner.hpp"
 
 namespace exprlex {
 
-namespace {
+namespace detail {
 
 // The kind of a two-character operator, or none when the pair is not one.
-token_kind pair_kind(char c0, char c1) {
+constexpr token_kind pair_kind(char c0, char c1) noexcept {
     // Every pair ends in '=', '<' or '>'; most operators are followed by
     // something else, so that is tested first.
     if (c1 == '=') {
@@ -29,31 +32,23 @@ token_kind pair_kind(char c0, char c1) {
     return token_kind::none;
 }
 
-}  // namespace
+}  // namespace detail
 
 // Called only on an operator character.
-void tokenizer::read_operator() {
+inline void scanner::read_operator(entry& e) noexcept {
     const char* p = cursor_;
     // Pairs are taken greedily, with no look-ahead past the second character.
     if (!at_end(p + 1)) {
-        const token_kind kind = pair_kind(p[0], p[1]);
+        const token_kind kind = detail::pair_kind(p[0], p[1]);
         if (kind != token_kind::none) {
-            append([&](token& t) { t.assign_operator(kind, p, p + 2, text_begin_); });
+            e = {p, 2, kind, false};
             cursor_ = p + 2;
             return;
         }
     }
-
-    const char c = *p;
-    if (c == '&' || c == '|') {
-        append([&](token& t) { t.assign_symbol(p, p + 1, text_begin_); });
-    } else {
-        // ';' shares its code with the end of the text; '<', '=' and '>' alone
-        // have the codes of less, equal and greater.
-        const token_kind kind = c == ';' ? token_kind::end_of_input
-                                         : static_cast<token_kind>(static_cast<unsigned char>(c));
-        append([&](token& t) { t.assign_operator(kind, p, p + 1, text_begin_); });
-    }
+    // ';' shares its code with the end of the text, '&' and '|' are symbols,
+    // and '<', '=' and '>' alone have the codes of less, equal and greater.
+    e = {p, 1, operator_kind(*p), false};
     cursor_ = p + 1;
 }
 

@@ -1,0 +1,167 @@
+#include "exprlex/scanner.hpp"
+
+#include <cstddef>
+#include <cstring>
+
+#include "exprlex/chars.hpp"
+#include "exprlex/detail/words.hpp"
+#include "exprlex/scan/read_number.hpp"
+#include "exprlex/scan/read_operator.hpp"
+#include "exprlex/scan/read_quoted.hpp"
+#include "exprlex/scan/read_symbol.hpp"
+
+namespace exprlex {
+
+namespace {
+
+// Where scanning goes on after a token: past its characters, but only one
+// past an error (its second character is a look at the next token), past
+// the closing quote of a string, and at the end after a string error.
+std::size_t resume_after(token_kind kind, std::size_t offset, std::size_t length,
+                         std::size_t size) {
+    switch (kind) {
+        case token_kind::error: return offset + 1;
+        case token_kind::string: return offset + length + 1;
+        case token_kind::string_error: return size;
+        default: return offset + length;
+    }
+}
+
+}  // namespace
+
+std::size_t scanner::position() const noexcept {
+    if (head_ == 0) {
+        return batch_position_;
+    }
+    const entry& e = batch_[head_ - 1];
+    return resume_after(e.kind, static_cast<std::size_t>(e.first - begin_), e.length,
+                        static_cast<std::size_t>(end_ - begin_));
+}
+
+bool scanner::refill() noexcept {
+    batch_position_ = position();
+    head_ = 0;
+    count_ = 0;
+    while (count_ < batch_size && !at_end(cursor_) && read_next_token(batch_[count_])) {
+        ++count_;
+    }
+    if (count_ == 0) {
+        // Only blanks and comments were left.
+        batch_position_ = static_cast<std::size_t>(end_ - begin_);
+    }
+    return count_ != 0;
+}
+
+bool scanner::read_next_token(entry& e) noexcept {
+    skip_blanks();
+    if (at_end(cursor_)) {
+        return false;
+    }
+    // Only '#' and '/' can open a comment.
+    if (*cursor_ == '#' || *cursor_ == '/') {
+        skip_comment();
+        if (at_end(cursor_)) {
+            return false;
+        }
+    }
+
+    const char c = *cursor_;
+    if (chars::is_operator_start(c)) {
+        read_operator(e);
+    } else if (chars::is_alpha(c)) {
+        read_symbol(e);
+    } else if (chars::is_decimal(c) || c == '.') {
+        read_number(e);
+    } else if (c == '\'') {
+        read_quoted(e);
+    } else {
+        // No scanner claims the character. The token shows it with the one
+        // after it, when there is one, and scanning goes on at that one.
+        const char* p = cursor_;
+        e = {p, at_end(p + 1) ? 1u : 2u, token_kind::error, false};
+        cursor_ = p + 1;
+    }
+    return true;
+}
+
+void scanner::skip_blanks() noexcept {
+    const char* p = cursor_;
+    // Most tokens are apart by one space or none; stepping over a single space
+    // without a branch saves a misprediction on each of them.
+    p += !at_end(p) && *p == ' ';
+    if (at_end(p) || !chars::is_blank(*p)) {
+        cursor_ = p;
+        return;
+    }
+    // A longer run.
+    cursor_ = detail::skip_run(p, end_, detail::blank_run8, chars::is_blank);
+}
+
+void scanner::skip_comment() noexcept {
+    // A whole run of comments and the blanks between them, as a loop so that
+    // stack use does not grow with the number of comments.
+    for (;;) {
+        // An opener needs two characters, so a final '#' or '/' opens nothing.
+        if (at_end(cursor_) || at_end(cursor_ + 1)) {
+            return;
+        }
+        int mode = 0;
+        int increment = 0;
+        if (!comment_opens(cursor_[0], cursor_[1], mode, increment)) {
+            return;
+        }
+        cursor_ = find_closer(cursor_ + increment, mode);
+        // An unclosed comment runs silently to the end of the text.
+        if (at_end(cursor_)) {
+            return;
+        }
+        // Past the closer: a line feed, or "*/".
+        cursor_ += mode;
+        skip_blanks();
+    }
+}
+
+const char* scanner::find_closer(const char* p, int mode) const noexcept {
+    // Both closers begin with one known character, which memchr finds fast.
+    const char first = mode == 1 ? '\n' : '*';
+    while (!at_end(p)) {
+        const void* hit = std::memchr(p, first, static_cast<std::size_t>(end_ - p));
+        if (hit == nullptr) {
+            break;
+        }
+        p = static_cast<const char*>(hit);
+        // At the last character there is nothing after it to complete "*/".
+        if (comment_closes(p[0], at_end(p + 1) ? '\0' : p[1], mode)) {
+            return p;
+        }
+        ++p;
+    }
+    return end_;
+}
+
+bool scanner::comment_opens(char c0, char c1, int& mode, int& increment) noexcept {
+    mode = 0;
+    if (c0 == '#') {
+        mode = 1;
+        increment = 1;
+    } else if (c0 == '/' && c1 == '/') {
+        mode = 1;
+        increment = 2;
+    } else if (c0 == '/' && c1 == '*') {
+        mode = 2;
+        increment = 2;
+    }
+    return mode != 0;
+}
+
+bool scanner::comment_closes(char c0, char c1, int mode) noexcept {
+    return (mode == 1 && c0 == '\n') || (mode == 2 && c0 == '*' && c1 == '/');
+}
+
+std::string unescape(std::string_view body) {
+    std::string value(body);
+    chars::unescape_in_place(value);
+    return value;
+}
+
+}  // namespace exprlex

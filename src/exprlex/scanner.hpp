@@ -1,0 +1,162 @@
+// The streaming scanner: the tokens of a text handed out one at a time as
+// views into the text. It copies nothing, allocates nothing and throws nothing.
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "exprlex/token.hpp"
+
+namespace exprlex {
+
+class scanner {
+  public:
+    class iterator;
+
+    // A scanner over an empty text.
+    scanner() noexcept = default;
+
+    // The text must outlive the scanner and every view it hands out. It need
+    // not end in a NUL: no character outside it is ever read.
+    explicit scanner(std::string_view text) noexcept
+        : begin_(text.data()), end_(text.data() + text.size()), cursor_(text.data()) {}
+
+    // Stores the next token in t and returns true, or returns false once no
+    // token is left and leaves t as it was. Scanning goes on after an error
+    // token: after an error at the next character, after a number_error at
+    // the character that stopped the number; a string_error ends the text.
+    bool next(token_view& t) noexcept {
+        if (head_ == count_ && !refill()) {
+            return false;
+        }
+        const entry& e = batch_[head_++];
+        t.kind = e.kind;
+        t.text = std::string_view(e.first, e.length);
+        t.offset = static_cast<std::size_t>(e.first - begin_);
+        t.escaped = e.escaped;
+        return true;
+    }
+
+    // The offset where the next scan begins: just after the characters of the
+    // last token (past the closing quote of a string), one past the offset of
+    // an error, at the character that stopped a number_error, and the size of
+    // the text after a string_error or once no token is left. Blanks and
+    // comments after the last token are not counted until the next scan.
+    std::size_t position() const noexcept;
+
+    // Range-for over the tokens that are left: each begin() goes on from
+    // where the scanner stands.
+    iterator begin() noexcept;
+    iterator end() noexcept;
+
+  private:
+    // A scanned token, waiting in the batch.
+    struct entry {
+        const char* first;
+        std::size_t length;
+        token_kind kind;
+        bool escaped;
+    };
+
+    // Tokens are scanned ahead in batches, so that the call per token that a
+    // caller makes is a few stores.
+    static constexpr unsigned batch_size = 32;
+
+    // Scans the next batch; false when no token is left.
+    bool refill() noexcept;
+
+    // One step: skips blanks and comments, then scans at most one token into e.
+    bool read_next_token(entry& e) noexcept;
+
+    // Skippers: move the cursor over blanks, and over runs of comments.
+    void skip_blanks() noexcept;
+    void skip_comment() noexcept;
+    // Where the closer of a comment of the given mode starts, or the end of the text.
+    const char* find_closer(const char* p, int mode) const noexcept;
+    // A comment opener in c0 c1: mode 1 for a line comment, 2 for a block
+    // comment, and in increment the opener's length.
+    static bool comment_opens(char c0, char c1, int& mode, int& increment) noexcept;
+    // The closer of a comment of the given mode in c0 c1.
+    static bool comment_closes(char c0, char c1, int mode) noexcept;
+
+    // Scanners; each fills e with one token and leaves the cursor after it.
+    void read_operator(entry& e) noexcept;
+    void read_symbol(entry& e) noexcept;
+    void read_number(entry& e) noexcept;
+    void read_quoted(entry& e) noexcept;
+
+    bool at_end(const char* p) const noexcept { return p == end_; }
+
+    // The text.
+    const char* begin_ = nullptr;
+    const char* end_ = nullptr;
+
+    // Where the scan of the next batch begins. The scanning loops walk a local
+    // copy and store it back once, since a store through the member could
+    // alias the characters they read.
+    const char* cursor_ = nullptr;
+
+    // The batch: tokens scanned ahead, the next one to hand out, and the
+    // position before the first of them.
+    entry batch_[batch_size] = {};
+    unsigned head_ = 0;
+    unsigned count_ = 0;
+    std::size_t batch_position_ = 0;
+};
+
+// Walks a scanner's tokens; all iterators of one scanner share its position.
+class scanner::iterator {
+  public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = token_view;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const token_view*;
+    using reference = const token_view&;
+
+    // The end of every scan.
+    iterator() noexcept = default;
+
+    reference operator*() const noexcept { return current_; }
+    pointer operator->() const noexcept { return &current_; }
+
+    iterator& operator++() noexcept {
+        if (!scanner_->next(current_)) {
+            scanner_ = nullptr;
+        }
+        return *this;
+    }
+
+    iterator operator++(int) noexcept {
+        iterator before = *this;
+        ++*this;
+        return before;
+    }
+
+    friend bool operator==(const iterator& a, const iterator& b) noexcept {
+        return a.scanner_ == b.scanner_;
+    }
+    friend bool operator!=(const iterator& a, const iterator& b) noexcept { return !(a == b); }
+
+  private:
+    friend class scanner;
+    explicit iterator(scanner* s) noexcept : scanner_(s) { ++*this; }
+
+    scanner* scanner_ = nullptr;
+    token_view current_;
+};
+
+inline scanner::iterator scanner::begin() noexcept {
+    return iterator(this);
+}
+
+inline scanner::iterator scanner::end() noexcept {
+    return iterator();
+}
+
+// A string body with its escapes resolved, as chars::unescape_in_place does:
+// the value of a string token whose view is escaped.
+std::string unescape(std::string_view body);
+
+}  // namespace exprlex
