@@ -1,14 +1,11 @@
 // exprlex-dump: shows the tokens exprlex makes of each input, one per line.
-#include <array>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -19,20 +16,22 @@
 namespace {
 
 const char usage[] =
-    "usage: exprlex-dump [--json] [FILE...]\n"
+    "usage: exprlex-dump [--json] [-k] [FILE...]\n"
     "\n"
     "Tokenizes each FILE whole, or standard input when no FILE is named or\n"
     "FILE is '-', and writes one token per line: LINE:COL, the kind's name and\n"
     "the token's text, with \\n, \\r, \\t, \\\\ and \\xNN escapes.\n"
     "\n"
-    "  --json     write JSON Lines: one object per token, then one per input\n"
-    "             with \"ok\" and \"end_offset\"\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "  --json            write JSON Lines: one object per token, then one per\n"
+    "                    input with \"ok\" and \"end_offset\"\n"
+    "  -k, --keep-going  list every token of the whole text and report every\n"
+    "                    error, not only the first\n"
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n"
     "\n"
-    "A text that ends in an error token gets a diagnostic on standard error.\n"
-    "Exit status: 0 when every input was tokenized to its end, 1 when any ended\n"
-    "in an error token, 2 for a usage error or an input that cannot be read.\n";
+    "A text that holds an error token gets a diagnostic on standard error.\n"
+    "Exit status: 0 when every input was tokenized to its end, 1 when any held\n"
+    "an error token, 2 for a usage error or an input that cannot be read.\n";
 
 constexpr std::size_t flush_at = 1 << 20;
 
@@ -68,13 +67,22 @@ class output {
     std::string buf_;
 };
 
-// Reads a whole stream; false on a read error.
-bool read_all(std::FILE* f, std::string& text) {
-    std::vector<char> chunk(1 << 20);
+// Reads a whole stream into text, once; false on a read error. When the
+// size is known, as for a regular file, the text is read straight into place.
+bool read_all(std::FILE* f, std::string& text, std::uintmax_t known_size = 0) {
+    if (known_size > 0 && known_size < text.max_size()) {
+        text.resize(static_cast<std::size_t>(known_size));
+        text.resize(std::fread(text.data(), 1, text.size(), f));
+        if (std::ferror(f) != 0) {
+            return false;
+        }
+    }
+    // The rest of a stream, or of a file that grew since it was measured.
+    char chunk[1 << 16];
     for (;;) {
-        const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), f);
-        text.append(chunk.data(), n);
-        if (n < chunk.size()) {
+        const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
+        text.append(chunk, n);
+        if (n < sizeof chunk) {
             return std::ferror(f) == 0;
         }
     }
@@ -101,7 +109,9 @@ bool read_input(const std::string& name, std::string& text) {
                      std::strerror(errno));
         return false;
     }
-    const bool ok = read_all(f, text);
+    const std::uintmax_t size =
+        std::filesystem::is_regular_file(name, ec) ? std::filesystem::file_size(name, ec) : 0;
+    const bool ok = read_all(f, text, ec ? 0 : size);
     const int err = errno;
     std::fclose(f);
     if (!ok) {
@@ -111,90 +121,54 @@ bool read_input(const std::string& name, std::string& text) {
     return ok;
 }
 
-void append_number(std::string& out, std::size_t n) {
-    char digits[24];
-    const auto r = std::to_chars(digits, digits + sizeof digits, n);
-    out.append(digits, static_cast<std::size_t>(r.ptr - digits));
-}
-
-// Pads the field that starts at from with spaces to width, or one space.
-void pad_to(std::string& out, std::size_t from, std::size_t width) {
-    static const char spaces[] = "                ";
-    const std::size_t used = out.size() - from;
-    out.append(spaces, used < width ? width - used : 1);
-}
-
-// The names of the kinds, looked up once per code.
-class kind_names {
-  public:
-    const std::string& operator()(exprlex::token_kind kind) {
-        const auto code = static_cast<std::int32_t>(kind);
-        if (code < 0 || code >= static_cast<std::int32_t>(cache_.size())) {
-            other_ = exprlex::kind_name(kind);
-            return other_;
-        }
-        std::string& name = cache_[static_cast<std::size_t>(code)];
-        if (name.empty()) {
-            name = exprlex::kind_name(kind);
-        }
-        return name;
-    }
-
-  private:
-    std::array<std::string, 128> cache_;
-    std::string other_;
+struct options {
+    bool json = false;
+    bool keep_going = false;
+    bool several_inputs = false;
 };
 
-void write_text(output& out, const std::string& text, const exprlex::tokenizer& lexer) {
-    dump::line_tracker lines(text);
-    kind_names names;
-    for (const exprlex::token& t : lexer.tokens()) {
-        const exprlex::position pos = lines.advance_to(t.offset);
-        std::string& b = out.buffer();
-        const std::size_t start = b.size();
-        append_number(b, pos.line);
-        b += ':';
-        append_number(b, pos.column);
-        pad_to(b, start, 10);
-        const std::size_t kind_start = b.size();
-        b += names(t.kind);
-        pad_to(b, kind_start, 14);
-        dump::append_escaped(b, t.text);
-        b += '\n';
-        out.maybe_flush();
+// Lists the tokens of one text as they are scanned, up to the first error or,
+// with keep_going, to the end, each error followed by its diagnostic.
+// Returns the number of error tokens.
+std::size_t list(output& out, const std::string& name, std::string_view text, const options& opt) {
+    if (!opt.json && opt.several_inputs) {
+        out.buffer() += "==> " + name + " <==\n";
     }
-}
-
-void write_json(output& out, const std::string& name, const std::string& text,
-                const exprlex::tokenizer& lexer, bool ok) {
     dump::line_tracker lines(text);
-    kind_names names;
-    for (const exprlex::token& t : lexer.tokens()) {
+    exprlex::scanner scanner(text);
+    exprlex::token_view view;
+    // One token, reused, so that its text keeps its storage from token to token.
+    exprlex::token t;
+    std::size_t errors = 0;
+    while (scanner.next(view)) {
+        t.assign_view(view);
+        // A diagnostic can point before its token's offset: place it first.
+        const exprlex::position error_at =
+            t.is_failure() ? lines.advance_to(dump::error_offset(t)) : exprlex::position{};
         const exprlex::position pos = lines.advance_to(t.offset);
-        std::string& b = out.buffer();
-        b += "{\"kind\":";
-        b += std::to_string(static_cast<int>(t.kind));
-        b += ",\"name\":\"";
-        dump::append_json_string(b, names(t.kind));
-        b += "\",\"text\":\"";
-        dump::append_json_string(b, t.text);
-        b += "\",\"offset\":";
-        append_number(b, t.offset);
-        b += ",\"line\":";
-        append_number(b, pos.line);
-        b += ",\"column\":";
-        append_number(b, pos.column);
-        b += "}\n";
-        out.maybe_flush();
+        if (opt.json) {
+            dump::append_json_token(out.buffer(), t, pos);
+        } else {
+            dump::append_text_token(out.buffer(), t, pos);
+        }
+        if (!t.is_failure()) {
+            out.maybe_flush();
+            continue;
+        }
+        ++errors;
+        // Keep the diagnostic after the tokens it follows.
+        out.flush();
+        const std::string message = dump::diagnostic(name, text, t, error_at);
+        std::fputs(message.c_str(), stderr);
+        if (!opt.keep_going) {
+            break;
+        }
     }
-    std::string& b = out.buffer();
-    b += "{\"input\":\"";
-    dump::append_json_string(b, name);
-    b += "\",\"ok\":";
-    b += ok ? "true" : "false";
-    b += ",\"end_offset\":";
-    append_number(b, lexer.end_token().offset);
-    b += "}\n";
+    if (opt.json) {
+        dump::append_json_summary(out.buffer(), name, errors == 0, text.size(),
+                                  opt.keep_going ? &errors : nullptr);
+    }
+    return errors;
 }
 
 }  // namespace
@@ -204,7 +178,7 @@ int main(int argc, char** argv) {
     // A closed pipe is reported like any other failed write.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    bool json = false;
+    options opt;
     bool options_done = false;
     std::vector<std::string> inputs;
     for (int i = 1; i < argc; ++i) {
@@ -214,7 +188,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--") {
             options_done = true;
         } else if (arg == "--json") {
-            json = true;
+            opt.json = true;
+        } else if (arg == "-k" || arg == "--keep-going") {
+            opt.keep_going = true;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(usage, stdout);
             return std::fflush(stdout) == 0 ? 0 : 2;
@@ -230,34 +206,19 @@ int main(int argc, char** argv) {
     if (inputs.empty()) {
         inputs.push_back("-");
     }
+    opt.several_inputs = inputs.size() > 1;
 
     output out;
-    exprlex::tokenizer lexer;
     int status = 0;
     for (const std::string& input : inputs) {
-        const std::string name = input == "-" ? "<stdin>" : input;
         std::string text;
         if (!read_input(input, text)) {
             status = 2;
             continue;
         }
-        const bool ok = lexer.tokenize(text);
-        if (json) {
-            write_json(out, name, text, lexer, ok);
-        } else {
-            if (inputs.size() > 1) {
-                out.buffer() += "==> " + name + " <==\n";
-            }
-            write_text(out, text, lexer);
-        }
-        if (!ok) {
-            // Keep the diagnostic after the tokens it follows.
-            out.flush();
-            const std::string message = dump::diagnostic(name, text, lexer.tokens().back());
-            std::fputs(message.c_str(), stderr);
-            if (status == 0) {
-                status = 1;
-            }
+        const std::size_t errors = list(out, input == "-" ? "<stdin>" : input, text, opt);
+        if (errors != 0 && status == 0) {
+            status = 1;
         }
     }
     out.flush();
