@@ -69,6 +69,22 @@ void lex(benchmark::State& state, const std::string& name, std::size_t size) {
     report(state, c);
 }
 
+// The streaming scanner as a user writes it: a next loop that reads each
+// token's kind, offset and length.
+void scan(benchmark::State& state, const std::string& name, std::size_t size) {
+    const corpus_state& c = corpus(name, size);
+    for (auto _ : state) {
+        exprlex::scanner scanner(c.text);
+        exprlex::token_view t;
+        std::size_t sum = 0;
+        while (scanner.next(t)) {
+            sum += static_cast<std::size_t>(t.kind) + t.offset + t.text.size();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    report(state, c);
+}
+
 // One pass that touches every byte of the text.
 void read_floor(benchmark::State& state, const std::string& name, std::size_t size) {
     const corpus_state& c = corpus(name, size);
@@ -174,6 +190,7 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(("read_floor" + suffix).c_str(), read_floor, name, size);
             benchmark::RegisterBenchmark(("build_floor" + suffix).c_str(), build_floor, name, size);
             benchmark::RegisterBenchmark(("tokenize" + suffix).c_str(), lex, name, size);
+            benchmark::RegisterBenchmark(("scan" + suffix).c_str(), scan, name, size);
         }
     }
     benchmark::Initialize(&argc, argv);

@@ -34,10 +34,10 @@ TEST(KindName, NamedKindsAndLoneCharacters) {
         {token_kind::less, "less"},
         {token_kind::equal, "equal"},
         {token_kind::greater, "greater"},
-        {lex_check::op('+'), "+"},
-        {lex_check::op('('), "("},
-        {lex_check::op('}'), "}"},
-        {lex_check::op('?'), "?"},
+        {exprlex::operator_kind('+'), "+"},
+        {exprlex::operator_kind('('), "("},
+        {exprlex::operator_kind('}'), "}"},
+        {exprlex::operator_kind('?'), "?"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exprlex/exprlex.hpp"
@@ -22,11 +25,6 @@ inline void PrintTo(token_kind kind, std::ostream* os) {
 namespace lex_check {
 
 using exprlex::token_kind;
-
-// The kind of a lone operator character: its own character code.
-inline token_kind op(char c) {
-    return static_cast<token_kind>(static_cast<unsigned char>(c));
-}
 
 struct tok {
     token_kind kind;
@@ -55,9 +53,42 @@ inline std::string show(const std::string& s) {
     return out;
 }
 
+// A copy of a text at the very end of a heap block of its own size, so that
+// AddressSanitizer reports any read past its last character.
+class exact_copy {
+  public:
+    explicit exact_copy(std::string_view text) : size_(text.size()), data_(new char[text.size()]) {
+        if (size_ != 0) {
+            std::memcpy(data_.get(), text.data(), size_);
+        }
+    }
+    std::string_view view() const { return std::string_view(data_.get(), size_); }
+
+  private:
+    std::size_t size_;
+    std::unique_ptr<char[]> data_;
+};
+
+// The scanner's tokens up to and including the first failure, as the
+// tokenizer owns them, scanned from an exact copy of the text.
+inline std::vector<exprlex::token> scan_until_failure(std::string_view text) {
+    const exact_copy copy(text);
+    exprlex::scanner scanner(copy.view());
+    std::vector<exprlex::token> out;
+    exprlex::token_view v;
+    while (scanner.next(v)) {
+        out.emplace_back().assign_view(v);
+        if (v.is_failure()) {
+            break;
+        }
+    }
+    return out;
+}
+
 // Tokenizes r.text with lexer and checks the whole outcome: the result, each
 // token (kind, text, offset), that only the last token may be a failure and
-// that it is one exactly when the run failed, and the end token.
+// that it is one exactly when the run failed, and the end token; then that
+// the scanner, on a copy with nothing after it, agrees.
 inline void expect_run(exprlex::tokenizer& lexer, const row& r) {
     SCOPED_TRACE("text \"" + show(r.text) + "\"");
     const bool ok = lexer.tokenize(r.text);
@@ -80,6 +111,16 @@ inline void expect_run(exprlex::tokenizer& lexer, const row& r) {
     EXPECT_EQ(end.kind, token_kind::end_of_input);
     EXPECT_EQ(end.text, "");
     EXPECT_EQ(end.offset, r.text.size());
+
+    // The scanner that the tokenizer runs on gives the same tokens directly.
+    const std::vector<exprlex::token> scanned = scan_until_failure(r.text);
+    EXPECT_EQ(scanned.size(), got.size());
+    for (std::size_t i = 0; i < scanned.size() && i < got.size(); ++i) {
+        SCOPED_TRACE("scanned token " + std::to_string(i));
+        EXPECT_EQ(scanned[i].kind, got[i].kind);
+        EXPECT_EQ(show(scanned[i].text), show(got[i].text));
+        EXPECT_EQ(scanned[i].offset, got[i].offset);
+    }
 }
 
 inline void expect_runs(const std::vector<row>& rows) {

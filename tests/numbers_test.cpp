@@ -5,8 +5,8 @@
 #include "exprlex/exprlex.hpp"
 #include "lex_check.hpp"
 
+using exprlex::operator_kind;
 using exprlex::token_kind;
-using lex_check::op;
 
 namespace {
 
@@ -36,9 +36,9 @@ TEST(Numbers, EndsWithoutFailing) {
     lex_check::expect_runs({
         {".", {{num, ".", 0}}, true},
         {".x", {{num, ".", 0}, {sym, "x", 1}}, true},
-        {"1+2", {{num, "1", 0}, {op('+'), "+", 1}, {num, "2", 2}}, true},
-        {"1e-5+2", {{num, "1e-5", 0}, {op('+'), "+", 4}, {num, "2", 5}}, true},
-        {"1e5-2", {{num, "1e5", 0}, {op('-'), "-", 3}, {num, "2", 4}}, true},
+        {"1+2", {{num, "1", 0}, {operator_kind('+'), "+", 1}, {num, "2", 2}}, true},
+        {"1e-5+2", {{num, "1e-5", 0}, {operator_kind('+'), "+", 4}, {num, "2", 5}}, true},
+        {"1e5-2", {{num, "1e5", 0}, {operator_kind('-'), "-", 3}, {num, "2", 4}}, true},
         {"12abc", {{num, "12", 0}, {sym, "abc", 2}}, true},
         {"1e+", {{num, "1e+", 0}}, true},
         {"1e+x", {{num, "1e+", 0}, {sym, "x", 3}}, true},
@@ -46,7 +46,7 @@ TEST(Numbers, EndsWithoutFailing) {
         {"3_x", {{num, "3", 0}, {token_kind::error, "_x", 1}}, false},
         {"4'q'", {{num, "4", 0}, {token_kind::string, "q", 2}}, true},
         {"5#c", {{num, "5", 0}}, true},
-        {"6/2", {{num, "6", 0}, {op('/'), "/", 1}, {num, "2", 2}}, true},
+        {"6/2", {{num, "6", 0}, {operator_kind('/'), "/", 1}, {num, "2", 2}}, true},
     });
 }
 
@@ -58,7 +58,7 @@ TEST(Numbers, RepeatedExponents) {
         {"1e5.2", {{num, "1e5.2", 0}}, true},
         {"1e+e5", {{num, "1e+e5", 0}}, true},
         {"1e+.5", {{num, "1e+.5", 0}}, true},
-        {"1e5e+3", {{num, "1e5e", 0}, {op('+'), "+", 4}, {num, "3", 5}}, true},
+        {"1e5e+3", {{num, "1e5e", 0}, {operator_kind('+'), "+", 4}, {num, "3", 5}}, true},
         {"1e+e+5", {{bad, "1e+e", 0}}, false},
     });
 }
@@ -82,7 +82,7 @@ TEST(Numbers, Malformed) {
          {{sym, "x", 0},
           {token_kind::equal, "=", 2},
           {num, "2", 4},
-          {op('*'), "*", 6},
+          {operator_kind('*'), "*", 6},
           {bad, "3.1", 8}},
          false},
         {"1e\xe9", {{bad, "1", 0}}, false},

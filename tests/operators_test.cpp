@@ -5,8 +5,8 @@
 #include "exprlex/exprlex.hpp"
 #include "lex_check.hpp"
 
+using exprlex::operator_kind;
 using exprlex::token_kind;
-using lex_check::op;
 
 namespace {
 
@@ -35,12 +35,12 @@ TEST(Operators, GreedyPairing) {
         {">>>", {{token_kind::shift_right, ">>", 0}, {token_kind::greater, ">", 2}}, true},
         {"=>", {{token_kind::equal, "=", 0}, {token_kind::greater, ">", 1}}, true},
         {"!==", {{token_kind::not_equal, "!=", 0}, {token_kind::equal, "=", 2}}, true},
-        {"::=", {{op(':'), ":", 0}, {token_kind::assign, ":=", 1}}, true},
-        {"! =", {{op('!'), "!", 0}, {token_kind::equal, "=", 2}}, true},
+        {"::=", {{operator_kind(':'), ":", 0}, {token_kind::assign, ":=", 1}}, true},
+        {"! =", {{operator_kind('!'), "!", 0}, {token_kind::equal, "=", 2}}, true},
         {"< =", {{token_kind::less, "<", 0}, {token_kind::equal, "=", 2}}, true},
         {"<", {{token_kind::less, "<", 0}}, true},
         {"a>", {{sym, "a", 0}, {token_kind::greater, ">", 1}}, true},
-        {"x:", {{sym, "x", 0}, {op(':'), ":", 1}}, true},
+        {"x:", {{sym, "x", 0}, {operator_kind(':'), ":", 1}}, true},
         {"</**/=", {{token_kind::less, "<", 0}, {token_kind::equal, "=", 5}}, true},
     });
 }
@@ -48,26 +48,26 @@ TEST(Operators, GreedyPairing) {
 TEST(Operators, SingleCharacters) {
     lex_check::expect_runs({
         {"(a+b)*d",
-         {{op('('), "(", 0},
+         {{operator_kind('('), "(", 0},
           {sym, "a", 1},
-          {op('+'), "+", 2},
+          {operator_kind('+'), "+", 2},
           {sym, "b", 3},
-          {op(')'), ")", 4},
-          {op('*'), "*", 5},
+          {operator_kind(')'), ")", 4},
+          {operator_kind('*'), "*", 5},
           {sym, "d", 6}},
          true},
-        {"a/b", {{sym, "a", 0}, {op('/'), "/", 1}, {sym, "b", 2}}, true},
+        {"a/b", {{sym, "a", 0}, {operator_kind('/'), "/", 1}, {sym, "b", 2}}, true},
         {"-^,!?%[]{}",
-         {{op('-'), "-", 0},
-          {op('^'), "^", 1},
-          {op(','), ",", 2},
-          {op('!'), "!", 3},
-          {op('?'), "?", 4},
-          {op('%'), "%", 5},
-          {op('['), "[", 6},
-          {op(']'), "]", 7},
-          {op('{'), "{", 8},
-          {op('}'), "}", 9}},
+         {{operator_kind('-'), "-", 0},
+          {operator_kind('^'), "^", 1},
+          {operator_kind(','), ",", 2},
+          {operator_kind('!'), "!", 3},
+          {operator_kind('?'), "?", 4},
+          {operator_kind('%'), "%", 5},
+          {operator_kind('['), "[", 6},
+          {operator_kind(']'), "]", 7},
+          {operator_kind('{'), "{", 8},
+          {operator_kind('}'), "}", 9}},
          true},
         {"=", {{token_kind::equal, "=", 0}}, true},
         {">", {{token_kind::greater, ">", 0}}, true},

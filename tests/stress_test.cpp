@@ -8,8 +8,8 @@
 #include "invariants.hpp"
 #include "lex_check.hpp"
 
+using exprlex::operator_kind;
 using exprlex::token_kind;
-using lex_check::op;
 
 namespace {
 
@@ -67,20 +67,13 @@ TEST(Stress, MillionCommentsOnSmallStack) {
 TEST(Stress, SixtyFourMiBOfExpressions) {
     const std::string line = "alpha + 12.5e3 * (beta_2 - 'it\\'s') / gamma <= 7; # note\n";
     const lex_check::tok pattern[] = {
-        {token_kind::symbol, "alpha", 0},
-        {op('+'), "+", 6},
-        {token_kind::number, "12.5e3", 8},
-        {op('*'), "*", 15},
-        {op('('), "(", 17},
-        {token_kind::symbol, "beta_2", 18},
-        {op('-'), "-", 25},
-        {token_kind::string, "it's", 28},
-        {op(')'), ")", 34},
-        {op('/'), "/", 36},
-        {token_kind::symbol, "gamma", 38},
-        {token_kind::less_equal, "<=", 44},
-        {token_kind::number, "7", 47},
-        {token_kind::end_of_input, ";", 48},
+        {token_kind::symbol, "alpha", 0},  {operator_kind('+'), "+", 6},
+        {token_kind::number, "12.5e3", 8}, {operator_kind('*'), "*", 15},
+        {operator_kind('('), "(", 17},     {token_kind::symbol, "beta_2", 18},
+        {operator_kind('-'), "-", 25},     {token_kind::string, "it's", 28},
+        {operator_kind(')'), ")", 34},     {operator_kind('/'), "/", 36},
+        {token_kind::symbol, "gamma", 38}, {token_kind::less_equal, "<=", 44},
+        {token_kind::number, "7", 47},     {token_kind::end_of_input, ";", 48},
     };
     const std::size_t per_line = sizeof pattern / sizeof pattern[0];
     const std::size_t lines = (64u << 20) / line.size();

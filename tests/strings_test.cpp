@@ -6,8 +6,8 @@
 #include "lex_check.hpp"
 
 using namespace std::string_literals;
+using exprlex::operator_kind;
 using exprlex::token_kind;
-using lex_check::op;
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST(Strings, Terminated) {
          {{token_kind::symbol, "a", 0},
           {token_kind::equal, "=", 1},
           {str, "b", 3},
-          {op('+'), "+", 5},
+          {operator_kind('+'), "+", 5},
           {str, "c'd", 7}},
          true},
         {"'x''y'", {{str, "x", 1}, {str, "y", 4}}, true},
@@ -55,7 +55,9 @@ TEST(Strings, ShortOrUnterminated) {
         {"'a\\'", {{bad, "a\\'", 1}}, false},
         {"'\\n", {{bad, "\\n", 1}}, false},
         {"'\\", {{bad, "\\", 1}}, false},
-        {"1 + 'open", {{token_kind::number, "1", 0}, {op('+'), "+", 2}, {bad, "open", 5}}, false},
+        {"1 + 'open",
+         {{token_kind::number, "1", 0}, {operator_kind('+'), "+", 2}, {bad, "open", 5}},
+         false},
     });
 }
 

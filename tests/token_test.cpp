@@ -7,9 +7,9 @@
 #include "exprlex/exprlex.hpp"
 #include "lex_check.hpp"
 
+using exprlex::operator_kind;
 using exprlex::token;
 using exprlex::token_kind;
-using lex_check::op;
 
 namespace {
 
@@ -64,7 +64,7 @@ TEST(Token, EachSetterStoresItsKind) {
     const std::string text = "ab";
     const char* b = text.data();
     token t;
-    EXPECT_EQ(t.assign_operator(op('+'), b, b + 1, b).kind, op('+'));
+    EXPECT_EQ(t.assign_operator(operator_kind('+'), b, b + 1, b).kind, operator_kind('+'));
     EXPECT_EQ(t.assign_symbol(b, b + 1, b).kind, token_kind::symbol);
     EXPECT_EQ(t.assign_number(b, b + 1, b).kind, token_kind::number);
     EXPECT_EQ(t.assign_string(b, b + 1, b).kind, token_kind::string);
@@ -82,7 +82,7 @@ TEST(Token, AssignErrorKeepsFailureKindsAndMapsOthersToError) {
         {token_kind::none, token_kind::error},
         {token_kind::number, token_kind::error},
         {token_kind::end_of_input, token_kind::error},
-        {op('+'), token_kind::error},
+        {operator_kind('+'), token_kind::error},
         {static_cast<token_kind>(-1), token_kind::error},
         {static_cast<token_kind>(5), token_kind::error},
     };

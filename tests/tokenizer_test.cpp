@@ -6,8 +6,8 @@
 #include "lex_check.hpp"
 
 using namespace std::string_literals;
+using exprlex::operator_kind;
 using exprlex::token_kind;
-using lex_check::op;
 
 namespace {
 
@@ -36,7 +36,9 @@ TEST(Tokenizer, BlanksAndComments) {
         {"/* never closed *", {}, true},
         {"/* * / */x", {{sym, "x", 9}}, true},
         // Block comments do not nest.
-        {"/* /* */ x */", {{sym, "x", 9}, {op('*'), "*", 11}, {op('/'), "/", 12}}, true},
+        {"/* /* */ x */",
+         {{sym, "x", 9}, {operator_kind('*'), "*", 11}, {operator_kind('/'), "/", 12}},
+         true},
         // A line comment takes its carriage return and ends after the line feed.
         {"# c\r\nx", {{sym, "x", 5}}, true},
         {"a // c\nb", {{sym, "a", 0}, {sym, "b", 7}}, true},
@@ -83,7 +85,9 @@ TEST(Tokenizer, EveryUnclaimedByteEndsTheRun) {
         lex_check::expect_runs({
             {std::string(1, c), {{err, std::string(1, c) + '\0', 0}}, false},
             {"1+" + std::string(1, c) + "2",
-             {{token_kind::number, "1", 0}, {op('+'), "+", 1}, {err, std::string(1, c) + "2", 2}},
+             {{token_kind::number, "1", 0},
+              {operator_kind('+'), "+", 1},
+              {err, std::string(1, c) + "2", 2}},
              false},
         });
     }
@@ -91,22 +95,26 @@ TEST(Tokenizer, EveryUnclaimedByteEndsTheRun) {
 
 TEST(Tokenizer, ErrorStopsTheRunAndKeepsEarlierTokens) {
     lex_check::expect_runs({
-        {"a + b $ c + d", {{sym, "a", 0}, {op('+'), "+", 2}, {sym, "b", 4}, {err, "$ ", 6}}, false},
+        {"a + b $ c + d",
+         {{sym, "a", 0}, {operator_kind('+'), "+", 2}, {sym, "b", 4}, {err, "$ ", 6}},
+         false},
     });
 }
 
 TEST(Tokenizer, ReuseStartsOver) {
     exprlex::tokenizer lexer;
-    lex_check::expect_run(
-        lexer, {"alpha + $beta", {{sym, "alpha", 0}, {op('+'), "+", 6}, {err, "$b", 8}}, false});
+    lex_check::expect_run(lexer, {"alpha + $beta",
+                                  {{sym, "alpha", 0}, {operator_kind('+'), "+", 6}, {err, "$b", 8}},
+                                  false});
     lex_check::expect_run(lexer, {"x", {{sym, "x", 0}}, true});
     lex_check::expect_run(lexer, {"  ", {}, true});
     lexer.reset();
     EXPECT_TRUE(lexer.tokens().empty());
     // reset leaves the end token of the last run alone.
     EXPECT_EQ(lexer.end_token().offset, 2u);
-    lex_check::expect_run(lexer,
-                          {"(y)", {{op('('), "(", 0}, {sym, "y", 1}, {op(')'), ")", 2}}, true});
+    lex_check::expect_run(
+        lexer,
+        {"(y)", {{operator_kind('('), "(", 0}, {sym, "y", 1}, {operator_kind(')'), ")", 2}}, true});
 }
 
 }  // namespace
