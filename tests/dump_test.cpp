@@ -225,4 +225,54 @@ TEST_F(DumpTool, LargeInput) {
                                        ",\"line\":200000,\"column\":25}");
 }
 
+// With -k every token of the text is listed and every error gets its own
+// diagnostic, in order; the status says that there were errors.
+TEST_F(DumpTool, KeepGoingReportsEveryError) {
+    const std::string path = file("k.ex", "a $ b\n  1..2 + x\n\t'open");
+    for (const std::string flag : {"-k", "--keep-going"}) {
+        const auto r = dump({flag, path});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out,
+                  "1:1       symbol        a\n"
+                  "1:3       error         $ \n"
+                  "1:5       symbol        b\n"
+                  "2:3       number_error  1.\n"
+                  "2:5       number        .2\n"
+                  "2:8       +             +\n"
+                  "2:10      symbol        x\n"
+                  "3:3       string_error  open\n");
+        EXPECT_EQ(r.err, path + ":1:3: error: unrecognised character\na $ b\n  ^\n" + path +
+                             ":2:3: error: malformed number\n  1..2 + x\n  ^\n" + path +
+                             ":3:2: error: unterminated string literal\n\t'open\n\t^\n");
+    }
+    const auto json = dump({"-k", "--json", path});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(lines(json.out).size(), 9u);
+    EXPECT_EQ(lines(json.out).back(),
+              "{\"input\":\"" + path + "\",\"ok\":false,\"end_offset\":23,\"errors\":3}");
+    // Without errors -k changes nothing but the summary's count.
+    const auto clean = dump({"-k", "--json", "-"}, "x");
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(lines(clean.out).back(),
+              "{\"input\":\"<stdin>\",\"ok\":true,\"end_offset\":1,\"errors\":0}");
+    // Tokens before the first error are the same in both modes.
+    const auto first = dump({path});
+    EXPECT_EQ(first.out, "1:1       symbol        a\n1:3       error         $ \n");
+}
+
+// A source line too long to show whole is cut to a window around the caret,
+// so that diagnostics stay small whatever the text; shorter lines are whole.
+TEST_F(DumpTool, LongSourceLinesAreCutAroundTheCaret) {
+    const std::string before(2000, 'a');
+    const std::string after(2000, 'b');
+    const auto r = dump({"-"}, "x + " + before + " $ " + after + "\nnext");
+    EXPECT_EQ(r.status, 1);
+    const std::string shown = "..." + std::string(511, 'a') + " $ " + std::string(510, 'b') + "...";
+    EXPECT_EQ(r.err, "<stdin>:1:2006: error: unrecognised character\n" + shown + "\n" +
+                         std::string(3 + 512, ' ') + "^\n");
+    const std::string whole(1000, 'c');
+    EXPECT_EQ(dump({"-"}, whole + " $").err, "<stdin>:1:1002: error: unrecognised character\n" +
+                                                 whole + " $\n" + std::string(1001, ' ') + "^\n");
+}
+
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "exprlex/exprlex.hpp"
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -42,6 +45,45 @@ TEST(Locate, TokenOffsets) {
     const exprlex::position end = exprlex::locate(text, lexer.end_token().offset);
     EXPECT_EQ(end.line, 5u);
     EXPECT_EQ(end.column, 6u);
+}
+
+// The index answers as locate does for every offset of texts with every kind
+// of line break placement, and one past the end.
+TEST(LineIndex, AgreesWithLocateEverywhere) {
+    for (const std::string& text :
+         std::vector<std::string>{"", "\n", "\n\n", "abc", "a\nb", "a\n", "\nab\r\n\ncd\n\n",
+                                  "one\ntwo\nthree", "\0\n\xff\n"s}) {
+        SCOPED_TRACE(text);
+        const exprlex::line_index index(text);
+        for (std::size_t offset = 0; offset <= text.size() + 2; ++offset) {
+            const exprlex::position want = exprlex::locate(text, offset);
+            const exprlex::position got = index.locate(offset);
+            EXPECT_EQ(got.line, want.line) << offset;
+            EXPECT_EQ(got.column, want.column) << offset;
+        }
+    }
+}
+
+TEST(LineIndex, LinesWithoutTheirLineFeeds) {
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"", {""}},
+        {"abc", {"abc"}},
+        {"a\nbc\n", {"a", "bc", ""}},
+        {"\n\r\n x", {"", "\r", " x"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        const exprlex::line_index index(r.text);
+        ASSERT_EQ(index.line_count(), r.lines.size());
+        for (std::size_t n = 1; n <= r.lines.size(); ++n) {
+            EXPECT_EQ(index.line(n), r.lines[n - 1]) << n;
+        }
+        EXPECT_EQ(index.line(0), "");
+        EXPECT_EQ(index.line(r.lines.size() + 1), "");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "exprlex/exprlex.hpp"
+#include "lex_check.hpp"
+
+using namespace std::string_literals;
+using exprlex::operator_kind;
+using exprlex::token_kind;
+using exprlex::token_view;
+
+namespace {
+
+constexpr auto sym = token_kind::symbol;
+constexpr auto num = token_kind::number;
+constexpr auto str = token_kind::string;
+constexpr auto err = token_kind::error;
+
+// One view as the scanner must hand it out, and the position after it.
+struct view {
+    token_kind kind;
+    std::string text;
+    std::size_t offset;
+    bool escaped = false;
+};
+
+struct scan_row {
+    std::string text;
+    std::vector<view> views;
+};
+
+// Scans row.text from an exact copy and checks every view, that the scan then
+// ends for good with the last view left untouched, and that the position is
+// the end of the text.
+void expect_scan(const scan_row& row) {
+    SCOPED_TRACE("text \"" + lex_check::show(row.text) + "\"");
+    const lex_check::exact_copy copy(row.text);
+    exprlex::scanner scanner(copy.view());
+    token_view t;
+    std::size_t i = 0;
+    while (scanner.next(t)) {
+        SCOPED_TRACE("view " + std::to_string(i));
+        ASSERT_LT(i, row.views.size()) << "extra view " << lex_check::show(std::string(t.text));
+        const view& want = row.views[i++];
+        EXPECT_EQ(t.kind, want.kind);
+        EXPECT_EQ(lex_check::show(std::string(t.text)), lex_check::show(want.text));
+        EXPECT_EQ(t.offset, want.offset);
+        EXPECT_EQ(t.escaped, want.escaped);
+        // The view points into the text itself.
+        EXPECT_EQ(t.text.data(), copy.view().data() + t.offset);
+    }
+    EXPECT_EQ(i, row.views.size());
+    const token_view last = t;
+    EXPECT_FALSE(scanner.next(t));
+    EXPECT_EQ(t.kind, last.kind);
+    EXPECT_EQ(t.text.data(), last.text.data());
+    EXPECT_EQ(t.offset, last.offset);
+    EXPECT_EQ(scanner.position(), row.text.size());
+}
+
+void expect_scans(const std::vector<scan_row>& rows) {
+    for (const scan_row& row : rows) {
+        expect_scan(row);
+    }
+}
+
+TEST(Scanner, EveryKindAsAView) {
+    expect_scans({
+        {"", {}},
+        {" \t# only a comment\n/* and */ ", {}},
+        {"rate:=base*1.5e3",
+         {{sym, "rate", 0},
+          {token_kind::assign, ":=", 4},
+          {sym, "base", 6},
+          {operator_kind('*'), "*", 10},
+          {num, "1.5e3", 11}}},
+        {"a<=b<>c!=d>=e==f<<g>>h<i>j=k", {{sym, "a", 0},  {token_kind::less_equal, "<=", 1},
+                                          {sym, "b", 3},  {token_kind::not_equal, "<>", 4},
+                                          {sym, "c", 6},  {token_kind::not_equal, "!=", 7},
+                                          {sym, "d", 9},  {token_kind::greater_equal, ">=", 10},
+                                          {sym, "e", 12}, {token_kind::equal, "==", 13},
+                                          {sym, "f", 15}, {token_kind::shift_left, "<<", 16},
+                                          {sym, "g", 18}, {token_kind::shift_right, ">>", 19},
+                                          {sym, "h", 21}, {token_kind::less, "<", 22},
+                                          {sym, "i", 23}, {token_kind::greater, ">", 24},
+                                          {sym, "j", 25}, {token_kind::equal, "=", 26},
+                                          {sym, "k", 27}}},
+        {"x;y&z|w",
+         {{sym, "x", 0},
+          {token_kind::end_of_input, ";", 1},
+          {sym, "y", 2},
+          {sym, "&", 3},
+          {sym, "z", 4},
+          {sym, "|", 5},
+          {sym, "w", 6}}},
+        {"(%,?[]{}^!-+/)",
+         {{operator_kind('('), "(", 0},
+          {operator_kind('%'), "%", 1},
+          {operator_kind(','), ",", 2},
+          {operator_kind('?'), "?", 3},
+          {operator_kind('['), "[", 4},
+          {operator_kind(']'), "]", 5},
+          {operator_kind('{'), "{", 6},
+          {operator_kind('}'), "}", 7},
+          {operator_kind('^'), "^", 8},
+          {operator_kind('!'), "!", 9},
+          {operator_kind('-'), "-", 10},
+          {operator_kind('+'), "+", 11},
+          {operator_kind('/'), "/", 12},
+          {operator_kind(')'), ")", 13}}},
+        {"abc_1 Def .5 5. . 12abc",
+         {{sym, "abc_1", 0},
+          {sym, "Def", 6},
+          {num, ".5", 10},
+          {num, "5.", 13},
+          {num, ".", 16},
+          {num, "12", 18},
+          {sym, "abc", 20}}},
+        // A final operator character stands alone.
+        {"a<", {{sym, "a", 0}, {token_kind::less, "<", 1}}},
+    });
+}
+
+// A string's view is its raw body; escaped tells that its value differs.
+TEST(Scanner, StringsAreRawBodies) {
+    expect_scans({
+        {"'xyz'", {{str, "xyz", 1}}},
+        {"''", {{str, "", 1}}},
+        {"'it\\'s'", {{str, "it\\'s", 1, true}}},
+        {"'a\\\\b' 'c'", {{str, "a\\\\b", 1, true}, {str, "c", 8}}},
+        {"  'a\\tb'", {{str, "a\\tb", 3, true}}},
+        {"'# /* \"q\" \n'", {{str, "# /* \"q\" \n", 1}}},
+        {"'x''y'", {{str, "x", 1}, {str, "y", 4}}},
+    });
+}
+
+TEST(Scanner, ErrorViewIsTheCharacterAndTheNextOrItAloneAtTheEnd) {
+    expect_scans({
+        {"$x", {{err, "$x", 0}, {sym, "x", 1}}},
+        {"a$", {{sym, "a", 0}, {err, "$", 1}}},
+        {"#", {{err, "#", 0}}},
+        {"\0"s, {{err, "\0"s, 0}}},
+        {"\xc3\xa9", {{err, "\xc3\xa9", 0}, {err, "\xa9", 1}}},
+        {"_const", {{err, "_c", 0}, {sym, "const", 1}}},
+    });
+}
+
+// After an error the scan goes on: an error at the next character, a
+// number_error at the character that stopped it, and a string_error ends it.
+TEST(Scanner, RecoveryAfterEachErrorKind) {
+    expect_scans({
+        {"a $ b", {{sym, "a", 0}, {err, "$ ", 2}, {sym, "b", 4}}},
+        {"$$", {{err, "$$", 0}, {err, "$", 1}}},
+        {"1..2", {{token_kind::number_error, "1.", 0}, {num, ".2", 2}}},
+        {"12else", {{token_kind::number_error, "12", 0}, {sym, "else", 2}}},
+        {"1e+-5",
+         {{token_kind::number_error, "1e+", 0}, {operator_kind('-'), "-", 3}, {num, "5", 4}}},
+        {"1e", {{token_kind::number_error, "1", 0}, {sym, "e", 1}}},
+        {"x 'open $ 1", {{sym, "x", 0}, {token_kind::string_error, "open $ 1", 3}}},
+        {"x '", {{sym, "x", 0}, {token_kind::string_error, "'", 2}}},
+        {"'a\\'", {{token_kind::string_error, "a\\'", 1}}},
+    });
+}
+
+// Where the next scan begins, after each token.
+TEST(Scanner, PositionAfterEachToken) {
+    const struct {
+        std::string text;
+        std::vector<std::size_t> positions;
+    } rows[] = {
+        {"ab  + 'c' ", {2, 5, 9}}, {"$x 1..2 12e", {1, 2, 5, 7, 10, 11}},
+        {"# c\n'open", {9}},       {"x '", {1, 3}},
+        {"a /* c */", {1}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const lex_check::exact_copy copy(row.text);
+        exprlex::scanner scanner(copy.view());
+        EXPECT_EQ(scanner.position(), 0u);
+        std::vector<std::size_t> got;
+        token_view t;
+        while (scanner.next(t)) {
+            got.push_back(scanner.position());
+        }
+        EXPECT_EQ(got, row.positions);
+        // Blanks and comments after the last token are passed once no token is left.
+        EXPECT_EQ(scanner.position(), row.text.size());
+    }
+}
+
+// More tokens than one batch holds, with positions and errors across batches.
+TEST(Scanner, LongTextsAcrossBatches) {
+    std::string text;
+    std::vector<view> want;
+    for (std::size_t i = 0; i < 100; ++i) {
+        want.push_back({sym, "v" + std::to_string(i), text.size()});
+        text += want.back().text;
+        if (i % 7 == 3) {
+            want.push_back({err, "$ ", text.size() + 1});
+            text += " $";
+        }
+        text += ' ';
+    }
+    expect_scan({text, want});
+}
+
+TEST(Scanner, RangeForIteratorsAndCopies) {
+    const std::string text = "a + 'b\\n' $";
+    std::vector<std::string> texts;
+    for (token_view t : exprlex::scanner(text)) {
+        texts.emplace_back(t.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"a", "+", "b\\n", "$"}));
+
+    exprlex::scanner scanner(text);
+    token_view first;
+    ASSERT_TRUE(scanner.next(first));
+    // A copy scans on independently from where the original stands.
+    exprlex::scanner copy = scanner;
+    token_view t;
+    ASSERT_TRUE(copy.next(t));
+    EXPECT_EQ(t.text, "+");
+    ASSERT_TRUE(copy.next(t));
+    EXPECT_EQ(t.text, "b\\n");
+    EXPECT_EQ(copy.position(), 9u);
+    EXPECT_EQ(scanner.position(), 1u);
+    // A moved scanner goes on too; begin() starts where it stands.
+    exprlex::scanner moved = std::move(scanner);
+    auto it = moved.begin();
+    ASSERT_NE(it, moved.end());
+    EXPECT_EQ(it->text, "+");
+    EXPECT_EQ((*it++).text, "+");
+    EXPECT_EQ(it->text, "b\\n");
+    EXPECT_EQ(it->escaped, true);
+    ++it;
+    EXPECT_EQ(it->kind, err);
+    EXPECT_EQ(it->text, "$");
+    ++it;
+    EXPECT_EQ(it, moved.end());
+
+    exprlex::scanner empty;
+    EXPECT_EQ(empty.begin(), empty.end());
+    EXPECT_FALSE(empty.next(t));
+    EXPECT_EQ(empty.position(), 0u);
+}
+
+TEST(Scanner, UnescapeResolvesAsTheTokenizerDoes) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"xyz", "xyz"},   {"it\\'s", "it's"},      {"a\\\\b", "a\\b"},
+        {"\\\\n", "\\n"}, {"\\r\\n\\t", "\r\n\t"}, {"x\\q", "xq"},
+        {"\\N", "N"},     {"ab\\", "ab"},          {"", ""},
+    };
+    for (const auto& [body, value] : rows) {
+        SCOPED_TRACE(body);
+        EXPECT_EQ(exprlex::unescape(body), value);
+        exprlex::token t;
+        t.assign_view({str, body, 3, true});
+        EXPECT_EQ(t.text, value);
+        EXPECT_EQ(t.offset, 3u);
+    }
+}
+
+TEST(TokenView, IsFailureForTheFailureKindsOnly) {
+    for (int code = 0; code < 128; ++code) {
+        SCOPED_TRACE(code);
+        const token_view v{static_cast<token_kind>(code), "", 0, false};
+        EXPECT_EQ(v.is_failure(), code >= 1 && code <= 4);
+        EXPECT_EQ(exprlex::is_failure(v.kind), v.is_failure());
+    }
+}
+
+// Several threads, each with its own scanner and tokenizer over the same
+// read-only texts, agree with one thread.
+TEST(Threads, ScannersAndTokenizersShareReadOnlyTexts) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 8; ++i) {
+        std::string t;
+        for (int j = 0; j < 2000; ++j) {
+            t += "alpha_" + std::to_string(i * j) + " := 'v\\'" + std::to_string(j) + "' + 1.5e" +
+                 std::to_string(j % 9) + (j % 97 == 5 ? " $ " : " # c\n");
+        }
+        texts.push_back(std::move(t));
+    }
+    // What one thread makes of each text: the scanner's views, and the tokens.
+    auto run = [&](std::size_t i) {
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+        for (token_view v : exprlex::scanner(texts[i])) {
+            spans.emplace_back(v.offset, v.text.size());
+        }
+        exprlex::tokenizer lexer;
+        const bool ok = lexer.tokenize(texts[i]);
+        return std::make_pair(spans, std::make_pair(ok, lexer.tokens().size()));
+    };
+    std::vector<decltype(run(0))> expected;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        expected.push_back(run(i));
+    }
+    std::vector<decltype(run(0))> got(4 * texts.size());
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        threads.emplace_back([&, k] { got[k] = run(k % texts.size()); });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(got[k], expected[k % texts.size()]) << "thread " << k;
+    }
+}
+
+}  // namespace
