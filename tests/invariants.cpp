@@ -1,9 +1,11 @@
 #include "invariants.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <deque>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace invariants {
 
@@ -22,7 +24,7 @@ std::string describe(std::size_t index, const token& t, const std::string& what)
 
 // Where a gap of blanks and comments that starts at pos ends: the first
 // position that is neither, or the end of the text.
-std::size_t skip_filler(const std::string& text, std::size_t pos) {
+std::size_t skip_filler(std::string_view text, std::size_t pos) {
     const std::size_t n = text.size();
     for (;;) {
         while (pos < n && chars::is_blank(text[pos])) {
@@ -33,13 +35,13 @@ std::size_t skip_filler(const std::string& text, std::size_t pos) {
         }
         if (text[pos] == '#' || (text[pos] == '/' && text[pos + 1] == '/')) {
             const std::size_t lf = text.find('\n', pos + (text[pos] == '#' ? 1 : 2));
-            if (lf == std::string::npos) {
+            if (lf == std::string_view::npos) {
                 return n;
             }
             pos = lf + 1;
         } else if (text[pos] == '/' && text[pos + 1] == '*') {
             const std::size_t close = text.find("*/", pos + 2);
-            if (close == std::string::npos) {
+            if (close == std::string_view::npos) {
                 return n;
             }
             pos = close + 2;
@@ -50,7 +52,7 @@ std::size_t skip_filler(const std::string& text, std::size_t pos) {
 }
 
 // The position of the quote that closes a literal whose body starts at pos.
-std::size_t closing_quote(const std::string& text, std::size_t pos) {
+std::size_t closing_quote(std::string_view text, std::size_t pos) {
     while (pos < text.size()) {
         if (text[pos] == '\\') {
             pos += 2;
@@ -60,7 +62,7 @@ std::size_t closing_quote(const std::string& text, std::size_t pos) {
             ++pos;
         }
     }
-    return std::string::npos;
+    return std::string_view::npos;
 }
 
 bool stands_at(const std::string& text, const token& t) {
@@ -196,7 +198,110 @@ bool same_tokens(const std::deque<token>& a, const std::deque<token>& b) {
     return true;
 }
 
+std::string describe_view(std::size_t index, const exprlex::token_view& v,
+                          const std::string& what) {
+    std::ostringstream os;
+    os << "view " << index << " (" << exprlex::kind_name(v.kind) << ", offset " << v.offset << ", "
+       << v.text.size() << " chars): " << what;
+    return os.str();
+}
+
+// Checks one view against the text: where its construct starts, which must
+// be where the gap before it ends, and where the next scan must begin.
+std::string check_view(std::string_view text, std::size_t i, const exprlex::token_view& v,
+                       std::size_t& start, std::size_t& resume) {
+    const std::size_t n = text.size();
+    if (v.offset >= n || v.text.size() > n - v.offset || v.text.data() != text.data() + v.offset) {
+        return describe_view(i, v, "view is not inside the text at its offset");
+    }
+    if (v.escaped !=
+        (v.kind == token_kind::string && v.text.find('\\') != std::string_view::npos)) {
+        return describe_view(i, v, "escaped is not set exactly for a string with a backslash");
+    }
+    start = v.offset;
+    resume = v.offset + v.text.size();
+    switch (v.kind) {
+        case token_kind::error:
+            if (v.text.size() != std::min<std::size_t>(2, n - v.offset)) {
+                return describe_view(i, v, "error view is not its character and the next");
+            }
+            resume = v.offset + 1;
+            break;
+        case token_kind::string:
+            if (v.offset == 0 || text[v.offset - 1] != '\'' ||
+                closing_quote(text, v.offset) != v.offset + v.text.size()) {
+                return describe_view(i, v, "string view is not a body between quotes");
+            }
+            start = v.offset - 1;
+            resume = v.offset + v.text.size() + 1;
+            break;
+        case token_kind::string_error:
+            if (v.text == "'" && v.offset == n - 1) {
+                resume = n;
+                break;
+            }
+            if (v.offset == 0 || text[v.offset - 1] != '\'' || resume != n ||
+                closing_quote(text, v.offset) != std::string_view::npos) {
+                return describe_view(i, v,
+                                     "string error is neither a final quote nor an open body");
+            }
+            start = v.offset - 1;
+            break;
+        case token_kind::none:
+        case token_kind::symbol_error: return describe_view(i, v, "kind the scanner never gives");
+        default:
+            if (v.text.empty() || v.text.size() > n) {
+                return describe_view(i, v, "empty view");
+            }
+    }
+    return {};
+}
+
 }  // namespace
+
+std::string check_scan(std::string_view text, exprlex::tokenizer& reused) {
+    exprlex::scanner scanner(text);
+    std::vector<token> owned;
+    bool failed = false;
+    std::size_t pos = 0;
+    exprlex::token_view v;
+    for (std::size_t i = 0; scanner.next(v); ++i) {
+        // Each view begins a construct at or after where the last one ended.
+        if (i > text.size()) {
+            return "more views than characters: the scan does not move forward";
+        }
+        std::size_t start = 0;
+        std::size_t resume = 0;
+        std::string problem = check_view(text, i, v, start, resume);
+        if (!problem.empty()) {
+            return problem;
+        }
+        if (start < pos || skip_filler(text, pos) != start) {
+            return describe_view(i, v, "not preceded by blanks and comments only");
+        }
+        if (scanner.position() != resume) {
+            return describe_view(i, v, "position is not where the next scan begins");
+        }
+        pos = resume;
+        if (!failed) {
+            owned.emplace_back().assign_view(v);
+            failed = v.is_failure();
+        }
+    }
+    if (skip_filler(text, pos) != text.size() || scanner.position() != text.size()) {
+        return "the text after the last view is not blanks and comments";
+    }
+
+    // The tokenizer takes a std::string; its tokens are the views owned.
+    const bool ok = reused.tokenize(std::string(text));
+    if (ok == failed) {
+        return "tokenize's result disagrees with the views";
+    }
+    if (!same_tokens(std::deque<token>(owned.begin(), owned.end()), reused.tokens())) {
+        return "the views, owned, are not the tokens that tokenize gives";
+    }
+    return {};
+}
 
 std::string check_text(const std::string& text, exprlex::tokenizer& reused) {
     const bool ok = reused.tokenize(text);

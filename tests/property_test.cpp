@@ -7,6 +7,7 @@
 
 #include "exprlex/exprlex.hpp"
 #include "invariants.hpp"
+#include "lex_check.hpp"
 
 namespace {
 
@@ -34,14 +35,18 @@ std::string random_text(std::mt19937& rng) {
     return text;
 }
 
-// Every property holds for a few thousand seeded random texts.
+// Every property of the tokenizer and the scanner holds for a few thousand
+// seeded random texts.
 TEST(Properties, HoldForRandomTexts) {
     std::mt19937 rng(20261222);
     exprlex::tokenizer reused;
     int failures = 0;
     for (int i = 0; i < 20000 && failures < 5; ++i) {
         const std::string text = random_text(rng);
-        const std::string problem = invariants::check_text(text, reused);
+        std::string problem = invariants::check_text(text, reused);
+        if (problem.empty()) {
+            problem = invariants::check_scan(lex_check::exact_copy(text).view(), reused);
+        }
         if (!problem.empty()) {
             ++failures;
             std::string hex;
