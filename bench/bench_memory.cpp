@@ -1,5 +1,6 @@
-// Peak heap use of one run over a large text, per token, counted by replacing
-// the global allocation functions in this program only.
+// Peak heap use of one run of the tokenizer over a large text, per token, and
+// the scanner's allocations (none), counted by replacing the global allocation
+// functions in this program only. Exits 1 if the scanner allocated.
 #include <malloc.h>
 
 #include <cstddef>
@@ -15,6 +16,7 @@ namespace {
 
 std::size_t live_bytes = 0;
 std::size_t peak_bytes = 0;
+std::size_t allocations = 0;
 
 }  // namespace
 
@@ -23,6 +25,7 @@ void* operator new(std::size_t n) {
     if (p == nullptr) {
         throw std::bad_alloc();
     }
+    ++allocations;
     live_bytes += malloc_usable_size(p);
     if (live_bytes > peak_bytes) {
         peak_bytes = live_bytes;
@@ -64,5 +67,17 @@ int main(int argc, char** argv) {
                 static_cast<double>(peak) / static_cast<double>(tokens));
     std::printf("sizeof(token) %zu; tokens whose text is on the heap: %zu\n",
                 sizeof(exprlex::token), heap_texts);
-    return 0;
+
+    // The scanner allocates nothing at all, whatever the text.
+    const std::size_t allocations_before = allocations;
+    std::size_t views = 0;
+    std::size_t viewed_bytes = 0;
+    for (exprlex::token_view t : exprlex::scanner(text)) {
+        ++views;
+        viewed_bytes += t.text.size();
+    }
+    const std::size_t scanner_allocations = allocations - allocations_before;
+    std::printf("scanner: %zu views of %zu bytes, %zu allocations, sizeof(scanner) %zu\n", views,
+                viewed_bytes, scanner_allocations, sizeof(exprlex::scanner));
+    return scanner_allocations == 0 ? 0 : 1;
 }
