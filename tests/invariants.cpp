@@ -257,10 +257,63 @@ std::string check_view(std::string_view text, std::size_t i, const exprlex::toke
     return {};
 }
 
+// One view as a path gives it, with the position after it.
+struct seen {
+    exprlex::token_view view;
+    std::size_t position;
+};
+
+std::vector<seen> scan_with(std::string_view text, exprlex::detail::scan_path path) {
+    exprlex::scanner scanner(text, path);
+    std::vector<seen> out;
+    exprlex::token_view v;
+    while (scanner.next(v) && out.size() <= text.size()) {
+        out.push_back({v, scanner.position()});
+    }
+    return out;
+}
+
+// Every fast path gives exactly the views of the plain path.
+std::string check_paths(std::string_view text) {
+    using exprlex::detail::scan_path;
+    const std::vector<seen> plain = scan_with(text, scan_path::plain);
+    for (const scan_path path : {scan_path::blocks, scan_path::sse2, scan_path::avx2}) {
+        if (!exprlex::detail::path_supported(path)) {
+            continue;
+        }
+        const std::vector<seen> fast = scan_with(text, path);
+        const char* name = path == scan_path::blocks ? "blocks"
+                           : path == scan_path::sse2 ? "sse2"
+                                                     : "avx2";
+        for (std::size_t i = 0; i < plain.size() || i < fast.size(); ++i) {
+            if (i == plain.size() || i == fast.size()) {
+                return std::string("the ") + name + " path gives " + std::to_string(fast.size()) +
+                       " views where the plain path gives " + std::to_string(plain.size());
+            }
+            const exprlex::token_view& a = plain[i].view;
+            const exprlex::token_view& b = fast[i].view;
+            if (a.kind != b.kind || a.text.data() != b.text.data() ||
+                a.text.size() != b.text.size() || a.offset != b.offset || a.escaped != b.escaped ||
+                plain[i].position != fast[i].position) {
+                return describe_view(
+                    i, b,
+                    std::string("the ") + name + " path differs from the plain path, which gives " +
+                        exprlex::kind_name(a.kind) + " at " + std::to_string(a.offset) + " of " +
+                        std::to_string(a.text.size()) + " chars");
+            }
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string check_scan(std::string_view text, exprlex::tokenizer& reused) {
-    exprlex::scanner scanner(text);
+    std::string problem = check_paths(text);
+    if (!problem.empty()) {
+        return problem;
+    }
+    exprlex::scanner scanner(text, exprlex::detail::scan_path::plain);
     std::vector<token> owned;
     bool failed = false;
     std::size_t pos = 0;
@@ -272,7 +325,7 @@ std::string check_scan(std::string_view text, exprlex::tokenizer& reused) {
         }
         std::size_t start = 0;
         std::size_t resume = 0;
-        std::string problem = check_view(text, i, v, start, resume);
+        problem = check_view(text, i, v, start, resume);
         if (!problem.empty()) {
             return problem;
         }

@@ -20,12 +20,14 @@ std::string random_text(std::mt19937& rng) {
         "&",  "|",   ";",    " ",   "\t", "\n", "\r\n", "#", "//", "/*", "*/", "'",
         "\\", "\\'", "\\\\", "\\n", "\"", "$",  "~",    "`", "@",
     };
+    // Most texts are short; some span several blocks of the bulk path.
     std::uniform_int_distribution<int> length(0, 40);
+    std::uniform_int_distribution<int> long_length(0, 400);
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<int> coin(0, 9);
     std::string text;
-    for (int n = length(rng); n > 0; --n) {
+    for (int n = coin(rng) == 0 ? long_length(rng) : length(rng); n > 0; --n) {
         if (coin(rng) == 0) {
             text += static_cast<char>(byte(rng));
         } else {

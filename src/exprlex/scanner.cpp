@@ -1,10 +1,13 @@
 #include "exprlex/scanner.hpp"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 
 #include "exprlex/chars.hpp"
+#include "exprlex/detail/blocks.hpp"
 #include "exprlex/detail/words.hpp"
+#include "exprlex/scan/read_blocks.hpp"
 #include "exprlex/scan/read_number.hpp"
 #include "exprlex/scan/read_operator.hpp"
 #include "exprlex/scan/read_quoted.hpp"
@@ -27,7 +30,84 @@ std::size_t resume_after(token_kind kind, std::size_t offset, std::size_t length
     }
 }
 
+// The fastest path this machine supports.
+detail::scan_path best_path() noexcept {
+#ifdef EXPRLEX_X86_BLOCKS
+    if (__builtin_cpu_supports("avx2")) {
+        return detail::scan_path::avx2;
+    }
+    return detail::scan_path::sse2;
+#else
+    return detail::scan_path::blocks;
+#endif
+}
+
+std::atomic<detail::scan_path>& chosen_path() noexcept {
+    static std::atomic<detail::scan_path> path{best_path()};
+    return path;
+}
+
+detail::classifier classifier_for(detail::scan_path path) noexcept {
+    switch (path) {
+        case detail::scan_path::plain: return nullptr;
+        case detail::scan_path::blocks: return detail::classify_portable;
+#ifdef EXPRLEX_X86_BLOCKS
+        case detail::scan_path::sse2: return detail::classify_sse2;
+        case detail::scan_path::avx2:
+            return __builtin_cpu_supports("avx2") ? detail::classify_avx2 : nullptr;
+#else
+        default: return nullptr;
+#endif
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+namespace detail {
+
+bool path_supported(scan_path path) noexcept {
+    return path == scan_path::plain || classifier_for(path) != nullptr;
+}
+
+scan_path default_scan_path() noexcept {
+    return chosen_path().load(std::memory_order_relaxed);
+}
+
+bool set_scan_path(scan_path path) noexcept {
+    if (!path_supported(path)) {
+        return false;
+    }
+    chosen_path().store(path, std::memory_order_relaxed);
+    return true;
+}
+
+}  // namespace detail
+
+scanner::scanner(std::string_view text, detail::scan_path path) noexcept
+    : begin_(text.data()),
+      end_(text.data() + text.size()),
+      classify_(classifier_for(path)),
+      cursor_(text.data()) {}
+
+scanner& scanner::operator=(const scanner& other) noexcept {
+    begin_ = other.begin_;
+    end_ = other.end_;
+    classify_ = other.classify_;
+    cursor_ = other.cursor_;
+    // Only the tokens still waiting are worth copying, to the same places.
+    for (unsigned i = other.head_; i < other.count_; ++i) {
+        batch_[i] = other.batch_[i];
+    }
+    if (other.head_ > 0) {
+        // The position after the last token handed out is derived from it.
+        batch_[other.head_ - 1] = other.batch_[other.head_ - 1];
+    }
+    head_ = other.head_;
+    count_ = other.count_;
+    batch_position_ = other.batch_position_;
+    return *this;
+}
 
 std::size_t scanner::position() const noexcept {
     if (head_ == 0) {
@@ -41,15 +121,23 @@ std::size_t scanner::position() const noexcept {
 bool scanner::refill() noexcept {
     batch_position_ = position();
     head_ = 0;
-    count_ = 0;
-    while (count_ < batch_size && !at_end(cursor_) && read_next_token(batch_[count_])) {
-        ++count_;
+    unsigned n = 0;
+    if (classify_ != nullptr &&
+        end_ - cursor_ >= static_cast<std::ptrdiff_t>(detail::block_reach)) {
+        n = read_blocks(0);
     }
-    if (count_ == 0) {
+    // The last characters, and all of them on the plain path.
+    if (classify_ == nullptr || end_ - cursor_ < static_cast<std::ptrdiff_t>(detail::block_reach)) {
+        while (n < batch_size && !at_end(cursor_) && read_next_token(batch_[n])) {
+            ++n;
+        }
+    }
+    count_ = n;
+    if (n == 0) {
         // Only blanks and comments were left.
         batch_position_ = static_cast<std::size_t>(end_ - begin_);
     }
-    return count_ != 0;
+    return n != 0;
 }
 
 bool scanner::read_next_token(entry& e) noexcept {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -10,6 +11,27 @@
 #include "exprlex/token.hpp"
 
 namespace exprlex {
+
+namespace detail {
+
+struct block_masks;
+using classifier = void (*)(const char* p, block_masks& m) noexcept;
+
+// The ways a scanner can find its tokens, all with the same result: plain
+// takes one character at a time; the others find tokens 64 bytes at a time
+// in class masks made by portable code, SSE2 or AVX2.
+enum class scan_path : unsigned char { plain, blocks, sse2, avx2 };
+
+// Whether this machine can take a path.
+bool path_supported(scan_path path) noexcept;
+
+// The path new scanners take: the fastest this machine supports, unless
+// set_scan_path chose another. set_scan_path returns false, and changes
+// nothing, for a path the machine cannot take.
+scan_path default_scan_path() noexcept;
+bool set_scan_path(scan_path path) noexcept;
+
+}  // namespace detail
 
 class scanner {
   public:
@@ -20,8 +42,15 @@ class scanner {
 
     // The text must outlive the scanner and every view it hands out. It need
     // not end in a NUL: no character outside it is ever read.
-    explicit scanner(std::string_view text) noexcept
-        : begin_(text.data()), end_(text.data() + text.size()), cursor_(text.data()) {}
+    explicit scanner(std::string_view text) noexcept : scanner(text, detail::default_scan_path()) {}
+
+    // A scanner that takes the given path, or the plain one when the machine
+    // cannot take it; for checking the paths against each other.
+    scanner(std::string_view text, detail::scan_path path) noexcept;
+
+    // A copy scans on from where the original stands, independently.
+    scanner(const scanner& other) noexcept { *this = other; }
+    scanner& operator=(const scanner& other) noexcept;
 
     // Stores the next token in t and returns true, or returns false once no
     // token is left and leaves t as it was. Scanning goes on after an error
@@ -62,10 +91,14 @@ class scanner {
 
     // Tokens are scanned ahead in batches, so that the call per token that a
     // caller makes is a few stores.
-    static constexpr unsigned batch_size = 32;
+    static constexpr unsigned batch_size = 128;
 
     // Scans the next batch; false when no token is left.
     bool refill() noexcept;
+
+    // The bulk path: tokens found 64 bytes at a time in the class masks of
+    // each block, into the batch from n; returns the new count.
+    unsigned read_blocks(unsigned n) noexcept;
 
     // One step: skips blanks and comments, then scans at most one token into e.
     bool read_next_token(entry& e) noexcept;
@@ -89,9 +122,10 @@ class scanner {
 
     bool at_end(const char* p) const noexcept { return p == end_; }
 
-    // The text.
+    // The text, and how blocks of it are classified; null for the plain path.
     const char* begin_ = nullptr;
     const char* end_ = nullptr;
+    detail::classifier classify_ = nullptr;
 
     // Where the scan of the next batch begins. The scanning loops walk a local
     // copy and store it back once, since a store through the member could
@@ -99,8 +133,9 @@ class scanner {
     const char* cursor_ = nullptr;
 
     // The batch: tokens scanned ahead, the next one to hand out, and the
-    // position before the first of them.
-    entry batch_[batch_size] = {};
+    // position before the first of them. Only the entries from head_ to
+    // count_ hold tokens; the rest is never read.
+    entry batch_[batch_size];
     unsigned head_ = 0;
     unsigned count_ = 0;
     std::size_t batch_position_ = 0;

@@ -1,0 +1,325 @@
+// The bulk path: the tokens of 64 bytes at a time, found as two bit masks,
+// one of the first and one of the last character of each token, made from
+// the block's class masks. The walk then takes one bit of each per token,
+// with no branch on what the token is. The plain scanners take every case
+// that the masks do not settle, and the last bytes of the text.
+#pragma once
+
+#include <cstdint>
+
+#include "exprlex/detail/blocks.hpp"
+#include "exprlex/scan/read_operator.hpp"
+#include "exprlex/scanner.hpp"
+
+#if defined(__GNUC__) || defined(__clang__)
+#define EXPRLEX_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define EXPRLEX_UNLIKELY(x) (x)
+#endif
+
+namespace exprlex {
+
+namespace detail {
+
+// The lowest set bit of x, which is not 0.
+inline unsigned low_bit(std::uint64_t x) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<unsigned>(__builtin_ctzll(x));
+#else
+    unsigned n = 0;
+    while ((x & 1) == 0) {
+        x >>= 1;
+        ++n;
+    }
+    return n;
+#endif
+}
+
+// The highest set bit of x, which is not 0.
+inline unsigned high_bit(std::uint64_t x) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    return 63 - static_cast<unsigned>(__builtin_clzll(x));
+#else
+    unsigned n = 63;
+    while ((x >> n) == 0) {
+        --n;
+    }
+    return n;
+#endif
+}
+
+// Bits from i up, and bits below i; i is below 64.
+constexpr std::uint64_t from_bit(unsigned i) noexcept {
+    return ~std::uint64_t{0} << i;
+}
+constexpr std::uint64_t below_bit(unsigned i) noexcept {
+    return ~from_bit(i);
+}
+
+// Bits i to j, both included; i <= j < 64.
+constexpr std::uint64_t bits_between(unsigned i, unsigned j) noexcept {
+    return from_bit(i) & (~std::uint64_t{0} >> (63 - j));
+}
+
+// The runs of set bits in all whose first bit is in first: adding a run's
+// first bit to the run carries through it and clears it, and the carry stops
+// on the clear bit after it.
+constexpr std::uint64_t runs_from(std::uint64_t all, std::uint64_t first) noexcept {
+    return all & ~(all + first);
+}
+
+// For each run of set bits in all that holds a bit of marks, the bit just
+// after the run: the carry of adding those bits leaves the run there, and
+// stray bits it leaves inside are not after any run.
+constexpr std::uint64_t after_runs_with(std::uint64_t all, std::uint64_t marks) noexcept {
+    return (all + (marks & all)) & ~all;
+}
+
+// The bits of marks after the first one in each run of all: adding the marks
+// clears a run from its first mark on, but for the later marks.
+constexpr std::uint64_t later_in_runs(std::uint64_t all, std::uint64_t marks) noexcept {
+    return (all + (marks & all)) & marks & all;
+}
+
+// Quotes that no backslash escapes. A run of backslashes escapes the
+// character after it when the run is odd: a run's first bit added to it
+// carries just past its end, and the run is odd when its first bit and that
+// end lie on bits of different parity. The runs that matter lie in a string
+// body, and those start after the opening quote, inside the block.
+constexpr std::uint64_t unescaped_quotes(std::uint64_t quote, std::uint64_t backslash) noexcept {
+    constexpr std::uint64_t even = 0x5555555555555555u;
+    const std::uint64_t run_starts = backslash & ~(backslash << 1);
+    const std::uint64_t even_ends = (backslash + (run_starts & even)) & ~backslash;
+    const std::uint64_t odd_ends = (backslash + (run_starts & ~even)) & ~backslash;
+    const std::uint64_t escaped = (even_ends & ~even) | (odd_ends & even);
+    return quote & ~escaped;
+}
+
+// Pairs taken greedily from the left: in a chain of overlapping candidates,
+// every other one from the first.
+inline std::uint64_t greedy_pairs(std::uint64_t candidates) noexcept {
+    std::uint64_t taken = 0;
+    while (candidates != 0) {
+        const unsigned i = low_bit(candidates);
+        taken |= std::uint64_t{1} << i;
+        candidates &= i < 62 ? from_bit(i + 2) : 0;
+    }
+    return taken;
+}
+
+// What the walk needs to know of a token from its first character, and its
+// second for a pair.
+struct start_info {
+    // The kind of a token that starts here, unless it is a pair.
+    token_kind kind = token_kind::none;
+    // 1 for a quote: the view is the body, one in from each end.
+    unsigned char inner = 0;
+    // 1 for an error: the view takes the character after it too.
+    unsigned char extra = 0;
+};
+
+constexpr unsigned pair_key(unsigned char c0, unsigned char c1) noexcept {
+    return (c0 & 7u) | ((c1 & 3u) << 3);
+}
+
+struct bulk_tables {
+    start_info start[256];
+    // The kind of each pair, by a key of the low bits of both characters,
+    // which differs for each of the eight pairs.
+    token_kind pairs[32];
+
+    constexpr bulk_tables() noexcept : start(), pairs() {
+        for (unsigned c = 0; c < 256; ++c) {
+            const char ch = static_cast<char>(c);
+            start_info& s = start[c];
+            if (chars::is_alpha(ch)) {
+                s.kind = token_kind::symbol;
+            } else if (chars::is_decimal(ch) || ch == '.') {
+                s.kind = token_kind::number;
+            } else if (ch == '\'') {
+                s.kind = token_kind::string;
+                s.inner = 1;
+            } else if (chars::is_operator_start(ch)) {
+                s.kind = operator_kind(ch);
+            } else {
+                s.kind = token_kind::error;
+                s.extra = 1;
+            }
+        }
+        const char all[][2] = {{'<', '='}, {'>', '='}, {'<', '>'}, {'!', '='},
+                               {'=', '='}, {':', '='}, {'<', '<'}, {'>', '>'}};
+        for (const auto& pair : all) {
+            pairs[pair_key(static_cast<unsigned char>(pair[0]),
+                           static_cast<unsigned char>(pair[1]))] = pair_kind(pair[0], pair[1]);
+        }
+    }
+};
+
+inline constexpr bulk_tables bulk{};
+
+// The tokens of one block, as masks.
+struct block_tokens {
+    // The first and the last character of each token, in order, one of each.
+    std::uint64_t first;
+    std::uint64_t last;
+    // Two-character operators, by their first character.
+    std::uint64_t pairs;
+    // Strings with a backslash in the body, by their opening quote.
+    std::uint64_t escaped;
+    // The tokens end before this bit: from here on a token or a comment may
+    // go on past the block, or a word is one the masks do not settle.
+    unsigned limit;
+    // The plain scanner takes the next step from the limit: the word there is
+    // not settled, or the limit is the block's first byte.
+    bool plain_step;
+};
+
+// Finds the tokens of the block that begins at p, between tokens.
+inline void find_tokens(const char* p, const block_masks& m, block_tokens& t) noexcept {
+    const std::uint64_t number_start = m.digit | m.dot;
+    // A sign after an exponent letter after a digit or '.' belongs to the number.
+    const std::uint64_t joined_sign = m.sign & (m.exponent << 1) & (number_start << 2);
+    const std::uint64_t word = m.letter | m.digit | m.underscore | m.dot | joined_sign;
+    const std::uint64_t word_first = word & ~(word << 1);
+    const std::uint64_t word_last = word & ~(word >> 1);
+
+    // Strings and comments, one after the other: each opener outside the
+    // ones before it opens one, whose closer is found in the masks.
+    const std::uint64_t quotes = unescaped_quotes(m.quote, m.backslash);
+    const std::uint64_t openers =
+        m.quote | m.hash | (m.slash & ((m.slash | m.star) >> 1)) | (m.slash & (1ull << 63));
+    std::uint64_t inside = 0;
+    std::uint64_t string_first = 0;
+    std::uint64_t string_last = 0;
+    std::uint64_t escaped = 0;
+    unsigned limit = 64;
+    for (std::uint64_t next = openers; next != 0;) {
+        const unsigned o = low_bit(next);
+        std::uint64_t close = 0;
+        if (o < 62) {
+            if (p[o] == '\'') {
+                close = quotes & from_bit(o + 1);
+            } else if (p[o] == '#' || p[o + 1] == '/') {
+                close = m.line_feed & from_bit(o + 1);
+            } else {
+                close = (m.star & (m.slash >> 1) & from_bit(o + 2)) << 1;
+            }
+        }
+        if (close == 0) {
+            // It goes on past the block, or might.
+            limit = o;
+            break;
+        }
+        const unsigned c = low_bit(close);
+        inside |= bits_between(o, c);
+        if (p[o] == '\'') {
+            string_first |= std::uint64_t{1} << o;
+            string_last |= std::uint64_t{1} << c;
+            escaped |= (m.backslash & bits_between(o, c)) != 0 ? std::uint64_t{1} << o : 0;
+        }
+        next = c < 63 ? openers & from_bit(c + 1) : 0;
+    }
+
+    // Operators: each character but the second of a pair begins one, and
+    // each but the first of a pair ends one. Pairs overlap only in chains
+    // such as "<<=", rare enough to take one by one.
+    std::uint64_t pairs = m.pair & ~inside;
+    if ((pairs & (pairs << 1)) != 0) {
+        pairs = greedy_pairs(pairs);
+    }
+    // A sign joined to a number is no operator.
+    const std::uint64_t op = m.op & ~word & ~inside;
+    // An error is any other character outside strings and comments.
+    const std::uint64_t error = ~(word | m.blank | m.op | m.quote | m.hash) & ~inside;
+
+    // Words the masks do not settle: a word that starts with '_' (an error,
+    // then a fresh start), a name with a '.' or a sign in it (it ends there),
+    // and a number with a letter but one exponent letter, a second '.', a
+    // '.' after the letter, the letter last, or a sign after its sign.
+    const std::uint64_t names = runs_from(word, word_first & m.letter);
+    const std::uint64_t numbers = runs_from(word, word_first & number_start);
+    const std::uint64_t after_exponent = word & ~(word + (m.exponent & numbers));
+    const std::uint64_t marks =
+        (word_first & m.underscore) | (names & (m.dot | joined_sign)) |
+        (numbers & ((m.letter & ~m.exponent) | m.underscore | (m.exponent & word_last))) |
+        later_in_runs(word, m.dot) | later_in_runs(word, m.exponent & numbers) |
+        (m.dot & after_exponent) | (joined_sign & word_last & (m.sign >> 1));
+
+    // A word that reaches the last bit may go on, and so may a pair that
+    // starts there.
+    if ((word >> 63) != 0) {
+        limit = high_bit(word_first) < limit ? high_bit(word_first) : limit;
+    }
+    if ((pairs >> 63) != 0 && limit > 63) {
+        limit = 63;
+    }
+    // The first word the masks do not settle ends the block's tokens.
+    bool plain_step = limit == 0;
+    // Marks inside strings and comments do not count; the bit after a word
+    // may be the opener of one.
+    const std::uint64_t unsettled = after_runs_with(word, marks & ~inside);
+    if (unsettled != 0) {
+        const unsigned start = high_bit(word_first & below_bit(low_bit(unsettled)));
+        if (start < limit) {
+            limit = start;
+            plain_step = true;
+        }
+    }
+    const std::uint64_t keep = limit < 64 ? below_bit(limit) : ~std::uint64_t{0};
+    t.first = ((word_first & ~inside) | (op & ~(pairs << 1)) | error | string_first) & keep;
+    t.last = ((word_last & ~inside) | (op & ~pairs) | error | string_last) & keep;
+    t.pairs = pairs;
+    t.escaped = escaped;
+    t.limit = limit;
+    t.plain_step = plain_step || limit == 0;
+}
+
+}  // namespace detail
+
+// Called only with at least block_reach characters left from the cursor,
+// which stands between tokens. Scans block by block into the batch from n
+// while block_reach characters remain and the batch has room for a block's
+// tokens; returns the new count.
+inline unsigned scanner::read_blocks(unsigned n) noexcept {
+    using namespace detail;
+    const char* p = cursor_;
+    entry* out = batch_ + n;
+    // A block holds at most 64 tokens, and the plain scanner adds one.
+    entry* const room = batch_ + batch_size - 65;
+    while (out <= room && end_ - p >= static_cast<std::ptrdiff_t>(block_reach)) {
+        block_masks m;
+        classify_(p, m);
+        block_tokens t;
+        find_tokens(p, m, t);
+        for (std::uint64_t first = t.first, last = t.last; first != 0;) {
+            const unsigned i = low_bit(first);
+            const unsigned j = low_bit(last);
+            first &= first - 1;
+            last &= last - 1;
+            const auto c = static_cast<unsigned char>(p[i]);
+            const start_info& s = bulk.start[c];
+            // A pair's kind, or the kind its first character gives, chosen by
+            // a mask rather than a branch.
+            const auto single = static_cast<std::int32_t>(s.kind);
+            const auto paired = static_cast<std::int32_t>(
+                bulk.pairs[pair_key(c, static_cast<unsigned char>(p[i + 1]))]);
+            const std::int32_t is_pair = -static_cast<std::int32_t>((t.pairs >> i) & 1);
+            *out++ = {p + i + s.inner, j - i + 1 - 2 * s.inner + s.extra,
+                      static_cast<token_kind>(single ^ ((single ^ paired) & is_pair)),
+                      ((t.escaped >> i) & 1) != 0};
+        }
+        p += t.limit;
+        if (t.plain_step) {
+            // One step of the plain scanner, where the masks stopped.
+            cursor_ = p;
+            if (read_next_token(*out)) {
+                ++out;
+            }
+            p = cursor_;
+        }
+    }
+    cursor_ = p;
+    return static_cast<unsigned>(out - batch_);
+}
+
+}  // namespace exprlex
