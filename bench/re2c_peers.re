@@ -61,7 +61,8 @@ class place_output {
     place_output(const char* base, Sink& sink) : base_(base), sink_(sink) {}
 
     void range(token_kind kind, const char* first, const char* last) {
-        sink_(kind, static_cast<std::size_t>(first - base_), static_cast<std::size_t>(last - first));
+        sink_(kind, static_cast<std::size_t>(first - base_),
+              static_cast<std::size_t>(last - first));
     }
 
     void escaped_string(const char* first, const char* last) {
@@ -128,13 +129,15 @@ bool scan(const std::string& text, Output& out) {
         // Numbers. A number's run takes digits anywhere, one '.', and any
         // number of exponent letters, each only before a sign or a digit; a
         // sign only after an exponent letter, once, and before any exponent
-        // digit. The runs below are named by what they hold so far.
-        whole = digit+;                                             // digits only
-        pointed = digit* "." digit*;                                // digits and the '.'
-        whole_signed = whole exp sign;                              // an exponent sign, no exponent digit yet
+        // digit. Each run below is one state of that scan: whole holds digits
+        // only, pointed the '.' too; signed has an exponent sign and no
+        // exponent digit yet, raised an exponent digit.
+        whole = digit+;
+        pointed = digit* "." digit*;
+        whole_signed = whole exp sign;
         pointed_signed = pointed exp sign | whole_signed ".";
         tail = (digit | exp digit)*;
-        whole_raised = (whole exp | whole_signed exp?) digit tail;  // an exponent digit, no '.'
+        whole_raised = (whole exp | whole_signed exp?) digit tail;
         pointed_raised = (pointed exp digit | pointed_signed exp? digit | whole_raised ".") tail;
         number = whole | pointed | whole_signed | pointed_signed | whole_raised | pointed_raised;
 
@@ -143,8 +146,11 @@ bool scan(const std::string& text, Output& out) {
         // After an exponent digit a sign ends the number, even after a further exponent letter.
         (whole_raised | pointed_raised) exp sign
             { --YYCURSOR; out.range(token_kind::number, start, YYCURSOR); continue; }
-        // Malformed: the run up to the character that broke it, which stays out.
-        (pointed | pointed_signed | pointed_raised) "." | number exp | (whole_signed | pointed_signed) exp? sign
+        // Malformed: the run up to the character that broke it, which stays
+        // out. Each match ends past that character, so it outlasts the number.
+        (pointed | pointed_signed | pointed_raised) "."
+        | number exp
+        | (whole_signed | pointed_signed) exp? sign
             { out.range(token_kind::number_error, start, YYCURSOR - 1); return false; }
 
         [a-zA-Z] [a-zA-Z0-9_]*
@@ -170,7 +176,8 @@ bool scan(const std::string& text, Output& out) {
                 out.range(token_kind::string_error, start + 1, end);
                 return false;
             }
-            if (std::memchr(start + 1, '\\', static_cast<std::size_t>(quote - start - 1)) == nullptr) {
+            const std::size_t length = static_cast<std::size_t>(quote - start - 1);
+            if (std::memchr(start + 1, '\\', length) == nullptr) {
                 out.range(token_kind::string, start + 1, quote);
             } else {
                 out.escaped_string(start + 1, quote);
