@@ -259,8 +259,8 @@ int check_peers() {
         return 1;
     }
     std::printf(
-        "re2c_owned and re2c_view give the tokenizer's tokens on %zu corpora and %zu "
-        "random texts\n",
+        "re2c_owned and re2c_view give the tokenizer's tokens, and re2c_view the scanner's, on "
+        "%zu corpora and %zu random texts\n",
         2 * bench::corpus_names().size(), random_texts);
     return 0;
 }

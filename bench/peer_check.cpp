@@ -69,11 +69,18 @@ bool stands_for(const token_place& p, const exprlex::token& t, const std::string
     }
 }
 
+std::string described(const exprlex::token_view& v) {
+    return "kind " + std::to_string(static_cast<int>(v.kind)) + " offset " +
+           std::to_string(v.offset) + " length " + std::to_string(v.text.size()) + " (" +
+           shown(std::string(v.text)) + ")";
+}
+
 void print_parting(const std::string& label, const char* peer, std::size_t index,
-                   const std::string& expected, const std::string& got) {
-    std::fprintf(stderr,
-                 "%s: %s differs from the tokenizer at token %zu\n  tokenizer: %s\n  %s: %s\n",
-                 label.c_str(), peer, index, expected.c_str(), peer, got.c_str());
+                   const std::string& expected, const std::string& got,
+                   const char* reference = "tokenizer") {
+    std::fprintf(stderr, "%s: %s differs from the %s at token %zu\n  %s: %s\n  %s: %s\n",
+                 label.c_str(), peer, reference, index, reference, expected.c_str(), peer,
+                 got.c_str());
 }
 
 }  // namespace
@@ -120,6 +127,23 @@ bool peers_agree(const std::string& text, const std::string& label) {
         std::fprintf(stderr, "%s: re2c_view returns %d, the tokenizer %d\n", label.c_str(),
                      places_ok, ok);
         return false;
+    }
+
+    // The scanner, which the view peer is timed against, gives the same views
+    // up to the first failure, where the peer stops and the scanner goes on.
+    exprlex::scanner scanner(text);
+    exprlex::token_view v;
+    for (std::size_t i = 0; i <= got.size(); ++i) {
+        const bool more = scanner.next(v);
+        if (i == got.size() && (!ok || !more)) {
+            break;
+        }
+        if (i == got.size() || !more || v.kind != got[i].kind || v.offset != got[i].offset ||
+            v.text.size() != got[i].length) {
+            print_parting(label, "re2c_view", i, more ? described(v) : "no token",
+                          i < got.size() ? described(got[i], text) : "no token", "scanner");
+            return false;
+        }
     }
     return true;
 }

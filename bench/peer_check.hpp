@@ -6,9 +6,9 @@
 
 namespace bench {
 
-// Compares both peers with exprlex::tokenizer on the text. On the first
-// difference it prints, under the label, the token where they part and
-// returns false.
+// Compares both peers with exprlex::tokenizer on the text, and the view peer
+// with exprlex::scanner too. On the first difference it prints, under the
+// label, the token where they part and returns false.
 bool peers_agree(const std::string& text, const std::string& label);
 
 // Compares them on count seeded random short texts, dense in the characters

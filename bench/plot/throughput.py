@@ -25,7 +25,7 @@ CONTENDERS = [
     ("tokenize", "tokenizer"),
     ("re2c_owned", "re2c owned"),
     ("build_floor", "build floor"),
-    ("scanner", "scanner"),
+    ("scan", "scanner"),
     ("re2c_view", "re2c view"),
     ("read_floor", "read floor"),
 ]
