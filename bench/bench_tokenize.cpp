@@ -1,10 +1,13 @@
-// Lexer throughput beside two floors measured in the same run: reading every
-// byte once, and building the very same token list from a precomputed plan.
+// Lexer throughput beside two floors measured in the same run (reading every
+// byte once, and building the very same token list from a precomputed plan)
+// and beside two re2c-generated peers for the same grammar.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -14,6 +17,8 @@
 
 #include "corpus.hpp"
 #include "exprlex/exprlex.hpp"
+#include "peer_check.hpp"
+#include "re2c_peers.hpp"
 
 namespace {
 
@@ -35,7 +40,9 @@ struct corpus_state {
 // The byte size of each corpus text generated so far, by "name/size".
 std::map<std::string, std::size_t> corpus_bytes;
 
-// One corpus text at a time is kept, so the large ones do not pile up.
+// One corpus text at a time is kept, so the large ones do not pile up. Each
+// new one is first checked against both peers: a run that times a peer which
+// gives other tokens would compare nothing.
 const corpus_state& corpus(const std::string& name, std::size_t size) {
     static std::string held_name;
     static std::size_t held_size = 0;
@@ -43,6 +50,9 @@ const corpus_state& corpus(const std::string& name, std::size_t size) {
     if (held_name != name || held_size != size) {
         held = corpus_state{};
         held.text = bench::make_corpus(name, size);
+        if (!bench::peers_agree(held.text, name + "/" + std::to_string(size))) {
+            std::exit(1);
+        }
         exprlex::tokenizer lexer;
         lexer.tokenize(held.text);
         held.tokens = lexer.tokens().size();
@@ -81,6 +91,28 @@ void scan(benchmark::State& state, const std::string& name, std::size_t size) {
             sum += static_cast<std::size_t>(t.kind) + t.offset + t.text.size();
         }
         benchmark::DoNotOptimize(sum);
+    }
+    report(state, c);
+}
+
+// The re2c peer that builds the same token list, strings resolved.
+void re2c_owned(benchmark::State& state, const std::string& name, std::size_t size) {
+    const corpus_state& c = corpus(name, size);
+    std::deque<exprlex::token> tokens;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bench::re2c_tokenize(c.text, tokens));
+        benchmark::ClobberMemory();
+    }
+    report(state, c);
+}
+
+// The re2c peer that hands each token's kind, offset and length to a sink that adds them up.
+void re2c_view(benchmark::State& state, const std::string& name, std::size_t size) {
+    const corpus_state& c = corpus(name, size);
+    for (auto _ : state) {
+        bench::place_sum sink;
+        benchmark::DoNotOptimize(bench::re2c_places(c.text, sink));
+        benchmark::DoNotOptimize(sink.sum);
     }
     report(state, c);
 }
@@ -132,7 +164,8 @@ void build_floor(benchmark::State& state, const std::string& name, std::size_t s
     report(state, c);
 }
 
-// Prints, after the usual table, the lexer's throughput as a fraction of each floor.
+// Prints, after the usual table, the lexer's throughput as a fraction of each
+// floor and of its re2c peer, and the scanner's (scan) as a fraction of the view peer.
 class ratio_reporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -152,23 +185,32 @@ class ratio_reporter : public benchmark::ConsoleReporter {
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf(
-            "\nlexer throughput as a fraction of the floors (fastest run of each, same run)\n");
-        std::printf("%-11s %10s %12s %12s %12s %10s %10s\n", "corpus", "size", "lexer MB/s",
-                    "build MB/s", "read MB/s", "of build", "of read");
+            "\nthroughput in MB/s (fastest run of each, same run; - where not run); of own, of "
+            "build, of read:\ntokenize's throughput as a share of re2c_owned's, build_floor's, "
+            "read_floor's; of view: scan's as a share of re2c_view's\n");
+        std::printf("%-11s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "corpus", "size",
+                    "tokenize", "re2c_own", "build", "read", "of own", "of build", "of read",
+                    "scan", "re2c_view", "of view");
         for (const std::string& name : bench::corpus_names()) {
             for (std::size_t size : sizes) {
                 const std::string suffix = "/" + name + "/" + std::to_string(size);
                 const double lexer = find("tokenize" + suffix);
+                const double owned = find("re2c_owned" + suffix);
                 const double build = find("build_floor" + suffix);
                 const double read = find("read_floor" + suffix);
-                if (lexer <= 0 || build <= 0 || read <= 0) {
+                const double scanner = find("scan" + suffix);
+                const double view = find("re2c_view" + suffix);
+                if (lexer <= 0 && scanner <= 0 && owned <= 0 && view <= 0) {
                     continue;
                 }
                 const double mb =
                     static_cast<double>(corpus_bytes[name + "/" + std::to_string(size)]) / 1e6;
-                std::printf("%-11s %10zu %12.1f %12.1f %12.1f %9.0f%% %9.1f%%\n", name.c_str(),
-                            size, mb / lexer, mb / build, mb / read, 100 * build / lexer,
-                            100 * read / lexer);
+                std::printf("%-11s %9zu %s %s %s %s %s %s %s %s %s %s\n", name.c_str(), size,
+                            rate(mb, lexer).c_str(), rate(mb, owned).c_str(),
+                            rate(mb, build).c_str(), rate(mb, read).c_str(),
+                            share(owned, lexer).c_str(), share(build, lexer).c_str(),
+                            share(read, lexer).c_str(), rate(mb, scanner).c_str(),
+                            rate(mb, view).c_str(), share(view, scanner).c_str());
             }
         }
     }
@@ -178,19 +220,66 @@ class ratio_reporter : public benchmark::ConsoleReporter {
         const auto it = best_.find(key);
         return it == best_.end() ? 0 : it->second;
     }
+    // MB/s from the seconds per run, right-aligned in nine columns.
+    static std::string rate(double mb, double seconds) {
+        char cell[32];
+        if (seconds <= 0) {
+            std::snprintf(cell, sizeof cell, "%9s", "-");
+        } else {
+            std::snprintf(cell, sizeof cell, "%9.1f", mb / seconds);
+        }
+        return cell;
+    }
+    // The throughput of the one timed in seconds as a percentage of the other's.
+    static std::string share(double other_seconds, double seconds) {
+        char cell[32];
+        if (seconds <= 0 || other_seconds <= 0) {
+            std::snprintf(cell, sizeof cell, "%9s", "-");
+        } else {
+            std::snprintf(cell, sizeof cell, "%8.0f%%", 100 * other_seconds / seconds);
+        }
+        return cell;
+    }
     std::map<std::string, double> best_;
 };
+
+// --check-peers: the peers against the lexer on every corpus at the two
+// smaller sizes and on random short texts, without timing anything.
+int check_peers() {
+    for (const std::string& name : bench::corpus_names()) {
+        for (std::size_t size : {sizes[0], sizes[1]}) {
+            if (!bench::peers_agree(bench::make_corpus(name, size),
+                                    name + "/" + std::to_string(size))) {
+                return 1;
+            }
+        }
+    }
+    const std::size_t random_texts = 200000;
+    if (!bench::peers_agree_on_random_texts(random_texts)) {
+        return 1;
+    }
+    std::printf(
+        "re2c_owned and re2c_view give the tokenizer's tokens, and re2c_view the scanner's, on "
+        "%zu corpora and %zu random texts\n",
+        2 * bench::corpus_names().size(), random_texts);
+    return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--check-peers") == 0) {
+        return check_peers();
+    }
     for (const std::string& name : bench::corpus_names()) {
         for (std::size_t size : sizes) {
             const std::string suffix = "/" + name + "/" + std::to_string(size);
             benchmark::RegisterBenchmark(("read_floor" + suffix).c_str(), read_floor, name, size);
             benchmark::RegisterBenchmark(("build_floor" + suffix).c_str(), build_floor, name, size);
             benchmark::RegisterBenchmark(("tokenize" + suffix).c_str(), lex, name, size);
+            benchmark::RegisterBenchmark(("re2c_owned" + suffix).c_str(), re2c_owned, name, size);
             benchmark::RegisterBenchmark(("scan" + suffix).c_str(), scan, name, size);
+            benchmark::RegisterBenchmark(("re2c_view" + suffix).c_str(), re2c_view, name, size);
         }
     }
     benchmark::Initialize(&argc, argv);
