@@ -176,10 +176,10 @@ struct block_tokens {
 
 // Finds the tokens of the block that begins at p, between tokens.
 inline void find_tokens(const char* p, const block_masks& m, block_tokens& t) noexcept {
-    const std::uint64_t number_start = m.digit | m.dot;
+    const std::uint64_t number_start = m.number_start;
     // A sign after an exponent letter after a digit or '.' belongs to the number.
     const std::uint64_t joined_sign = m.sign & (m.exponent << 1) & (number_start << 2);
-    const std::uint64_t word = m.letter | m.digit | m.underscore | m.dot | joined_sign;
+    const std::uint64_t word = m.word | joined_sign;
     const std::uint64_t word_first = word & ~(word << 1);
     const std::uint64_t word_last = word & ~(word >> 1);
 
@@ -236,12 +236,12 @@ inline void find_tokens(const char* p, const block_masks& m, block_tokens& t) no
     // then a fresh start), a name with a '.' or a sign in it (it ends there),
     // and a number with a letter but one exponent letter, a second '.', a
     // '.' after the letter, the letter last, or a sign after its sign.
-    const std::uint64_t names = runs_from(word, word_first & m.letter);
+    const std::uint64_t names = runs_from(word, word_first & ~number_start & ~m.underscore);
     const std::uint64_t numbers = runs_from(word, word_first & number_start);
     const std::uint64_t after_exponent = word & ~(word + (m.exponent & numbers));
     const std::uint64_t marks =
         (word_first & m.underscore) | (names & (m.dot | joined_sign)) |
-        (numbers & ((m.letter & ~m.exponent) | m.underscore | (m.exponent & word_last))) |
+        (numbers & ((m.word & ~number_start & ~m.exponent) | (m.exponent & word_last))) |
         later_in_runs(word, m.dot) | later_in_runs(word, m.exponent & numbers) |
         (m.dot & after_exponent) | (joined_sign & word_last & (m.sign >> 1));
 
@@ -271,7 +271,7 @@ inline void find_tokens(const char* p, const block_masks& m, block_tokens& t) no
     t.pairs = pairs;
     t.escaped = escaped;
     t.limit = limit;
-    t.plain_step = plain_step || limit == 0;
+    t.plain_step = plain_step || limit < 64;
 }
 
 }  // namespace detail
