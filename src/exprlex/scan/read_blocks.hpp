@@ -35,6 +35,19 @@ inline unsigned low_bit(std::uint64_t x) noexcept {
 #endif
 }
 
+// The number of set bits of x.
+inline unsigned bit_count(std::uint64_t x) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<unsigned>(__builtin_popcountll(x));
+#else
+    unsigned n = 0;
+    for (; x != 0; x &= x - 1) {
+        ++n;
+    }
+    return n;
+#endif
+}
+
 // The highest set bit of x, which is not 0.
 inline unsigned high_bit(std::uint64_t x) noexcept {
 #if defined(__GNUC__) || defined(__clang__)
@@ -112,10 +125,12 @@ inline std::uint64_t greedy_pairs(std::uint64_t candidates) noexcept {
 struct start_info {
     // The kind of a token that starts here, unless it is a pair.
     token_kind kind = token_kind::none;
-    // 1 for a quote: the view is the body, one in from each end.
-    unsigned char inner = 0;
-    // 1 for an error: the view takes the character after it too.
-    unsigned char extra = 0;
+    // 1 for a quote: the view is the body, from the character after it.
+    signed char inner = 0;
+    // The view's length less the distance from the first to the last
+    // character: 1, but -1 for a string, which leaves both quotes out, and 2
+    // for an error, whose view takes the character after it too.
+    signed char length = 1;
 };
 
 constexpr unsigned pair_key(unsigned char c0, unsigned char c1) noexcept {
@@ -139,11 +154,12 @@ struct bulk_tables {
             } else if (ch == '\'') {
                 s.kind = token_kind::string;
                 s.inner = 1;
+                s.length = -1;
             } else if (chars::is_operator_start(ch)) {
                 s.kind = operator_kind(ch);
             } else {
                 s.kind = token_kind::error;
-                s.extra = 1;
+                s.length = 2;
             }
         }
         const char all[][2] = {{'<', '='}, {'>', '='}, {'<', '>'}, {'!', '='},
@@ -157,6 +173,35 @@ struct bulk_tables {
 
 inline constexpr bulk_tables bulk{};
 
+// What goes on from one block into the next: a comment or a string that
+// the block leaves open.
+struct block_carry {
+    enum open_kind : unsigned char { none, line_comment, block_comment, string };
+    open_kind open = none;
+    // Where it began: a comment's first character, a string's opening quote.
+    const char* start = nullptr;
+    // The next block's first byte belongs to the opener of a block comment.
+    bool skip = false;
+    // A block comment's last byte so far is a '*' that may begin its closer.
+    bool star = false;
+    // A string's body so far ends in an odd run of backslashes, which
+    // escapes the next byte.
+    bool escape = false;
+    // A string's body so far holds a backslash.
+    bool escaped = false;
+};
+
+// How the scan goes on where a block's tokens stop.
+enum class block_step : unsigned char {
+    // With the next block.
+    next_block,
+    // A name or a number that goes on past the block, scanned as such.
+    name,
+    number,
+    // One step of the plain scanner.
+    plain,
+};
+
 // The tokens of one block, as masks.
 struct block_tokens {
     // The first and the last character of each token, in order, one of each.
@@ -166,16 +211,80 @@ struct block_tokens {
     std::uint64_t pairs;
     // Strings with a backslash in the body, by their opening quote.
     std::uint64_t escaped;
-    // The tokens end before this bit: from here on a token or a comment may
-    // go on past the block, or a word is one the masks do not settle.
+    // The tokens end before this bit, where step takes over; 64 when the
+    // next block does.
     unsigned limit;
-    // The plain scanner takes the next step from the limit: the word there is
-    // not settled, or the limit is the block's first byte.
-    bool plain_step;
+    block_step step;
+    // A string that an earlier block left open and this one closes: its
+    // opening quote, where in this block its closing quote is, and whether
+    // its body holds a backslash.
+    const char* closed_string;
+    unsigned closed_at;
+    bool closed_escaped;
 };
 
-// Finds the tokens of the block that begins at p, between tokens.
-inline void find_tokens(const char* p, const block_masks& m, block_tokens& t) noexcept {
+// Finds the tokens of the block that begins at p, which an earlier block may
+// have left in a comment or a string, as carry says; leaves in carry what
+// this block leaves open.
+inline void find_tokens(const char* p, const block_masks& m, block_carry& carry,
+                        block_tokens& t) noexcept {
+    constexpr std::uint64_t all = ~std::uint64_t{0};
+    t.closed_string = nullptr;
+
+    // Backslashes in a string body left open: an odd run before the block
+    // escapes its first byte, a quote or the first of more backslashes.
+    std::uint64_t backslash = m.backslash;
+    std::uint64_t escaped_first = 0;
+    if (carry.open == block_carry::string && carry.escape) {
+        if ((backslash & 1) != 0) {
+            backslash &= ~std::uint64_t{1};
+        } else {
+            escaped_first = 1;
+        }
+    }
+    const std::uint64_t quotes = unescaped_quotes(m.quote, backslash) & ~escaped_first;
+    // Whether an odd run of backslashes ends the block: the run that reaches
+    // the last bit begins just above the highest clear bit.
+    const bool odd_run_at_end = (backslash >> 63) != 0 &&
+                                ((64 - (~backslash == 0 ? 0 : high_bit(~backslash) + 1)) & 1) != 0;
+    const std::uint64_t closers = (m.star & (m.slash >> 1)) << 1;
+
+    std::uint64_t inside = 0;
+    unsigned from = 0;
+    if (carry.open != block_carry::none) {
+        std::uint64_t close = 0;
+        switch (carry.open) {
+            case block_carry::line_comment: close = m.line_feed; break;
+            case block_carry::block_comment:
+                close = (closers | (carry.star ? m.slash & 1 : 0)) & (carry.skip ? all << 2 : all);
+                break;
+            default: close = quotes; break;
+        }
+        if (close == 0) {
+            // Nothing but the comment or the string's body.
+            carry.star = carry.open == block_carry::block_comment && (m.star >> 63) != 0;
+            carry.escape = odd_run_at_end;
+            carry.escaped = carry.escaped || m.backslash != 0;
+            carry.skip = false;
+            t.first = 0;
+            t.last = 0;
+            t.pairs = 0;
+            t.escaped = 0;
+            t.limit = 64;
+            t.step = block_step::next_block;
+            return;
+        }
+        const unsigned c = low_bit(close);
+        inside = bits_between(0, c);
+        if (carry.open == block_carry::string) {
+            t.closed_string = carry.start;
+            t.closed_at = c;
+            t.closed_escaped = carry.escaped || (m.backslash & below_bit(c)) != 0;
+        }
+        carry.open = block_carry::none;
+        from = c + 1;
+    }
+
     const std::uint64_t number_start = m.number_start;
     // A sign after an exponent letter after a digit or '.' belongs to the number.
     const std::uint64_t joined_sign = m.sign & (m.exponent << 1) & (number_start << 2);
@@ -184,35 +293,46 @@ inline void find_tokens(const char* p, const block_masks& m, block_tokens& t) no
     const std::uint64_t word_last = word & ~(word >> 1);
 
     // Strings and comments, one after the other: each opener outside the
-    // ones before it opens one, whose closer is found in the masks.
-    const std::uint64_t quotes = unescaped_quotes(m.quote, m.backslash);
-    const std::uint64_t openers =
-        m.quote | m.hash | (m.slash & ((m.slash | m.star) >> 1)) | (m.slash & (1ull << 63));
-    std::uint64_t inside = 0;
+    // ones before it opens one, whose closer is found in the masks. A '/'
+    // opens a comment when a '/' or a '*' follows, the byte after the block
+    // for the last bit.
+    const auto after = static_cast<unsigned char>(p[64]);
+    const std::uint64_t slash_next =
+        ((m.slash | m.star) >> 1) | (std::uint64_t{after == '/' || after == '*'} << 63);
+    const std::uint64_t openers = m.quote | m.hash | (m.slash & slash_next);
     std::uint64_t string_first = 0;
     std::uint64_t string_last = 0;
     std::uint64_t escaped = 0;
-    unsigned limit = 64;
-    for (std::uint64_t next = openers; next != 0;) {
+    for (std::uint64_t next = from < 64 ? openers & from_bit(from) : 0; next != 0;) {
         const unsigned o = low_bit(next);
-        std::uint64_t close = 0;
-        if (o < 62) {
-            if (p[o] == '\'') {
-                close = quotes & from_bit(o + 1);
-            } else if (p[o] == '#' || p[o + 1] == '/') {
-                close = m.line_feed & from_bit(o + 1);
-            } else {
-                close = (m.star & (m.slash >> 1) & from_bit(o + 2)) << 1;
-            }
-        }
+        const char opener = p[o];
+        const bool block_comment = opener == '/' && p[o + 1] == '*';
+        const std::uint64_t rest = o < 63 ? from_bit(o + 1) : 0;
+        const std::uint64_t close = opener == '\''  ? quotes & rest
+                                    : block_comment ? (o <= 60 ? closers & from_bit(o + 3) : 0)
+                                                    : m.line_feed & rest;
         if (close == 0) {
-            // It goes on past the block, or might.
-            limit = o;
+            // Open at the end of the block.
+            inside |= from_bit(o);
+            carry.start = p + o;
+            carry.skip = false;
+            if (opener == '\'') {
+                carry.open = block_carry::string;
+                carry.escape = odd_run_at_end;
+                carry.escaped = (m.backslash & rest) != 0;
+            } else if (block_comment) {
+                carry.open = block_carry::block_comment;
+                // The opener's own '*' closes nothing.
+                carry.star = (m.star >> 63) != 0 && o + 1 < 63;
+                carry.skip = o == 63;
+            } else {
+                carry.open = block_carry::line_comment;
+            }
             break;
         }
         const unsigned c = low_bit(close);
         inside |= bits_between(o, c);
-        if (p[o] == '\'') {
+        if (opener == '\'') {
             string_first |= std::uint64_t{1} << o;
             string_last |= std::uint64_t{1} << c;
             escaped |= (m.backslash & bits_between(o, c)) != 0 ? std::uint64_t{1} << o : 0;
@@ -245,33 +365,43 @@ inline void find_tokens(const char* p, const block_masks& m, block_tokens& t) no
         later_in_runs(word, m.dot) | later_in_runs(word, m.exponent & numbers) |
         (m.dot & after_exponent) | (joined_sign & word_last & (m.sign >> 1));
 
+    unsigned limit = 64;
+    block_step step = block_step::next_block;
     // A word that reaches the last bit may go on, and so may a pair that
     // starts there.
-    if ((word >> 63) != 0) {
-        limit = high_bit(word_first) < limit ? high_bit(word_first) : limit;
+    const std::uint64_t outside_words = word_first & ~inside;
+    if (((word & ~inside) >> 63) != 0) {
+        limit = high_bit(outside_words);
+        step = (names >> limit) & 1     ? block_step::name
+               : (numbers >> limit) & 1 ? block_step::number
+                                        : block_step::plain;
     }
     if ((pairs >> 63) != 0 && limit > 63) {
         limit = 63;
+        step = block_step::plain;
     }
-    // The first word the masks do not settle ends the block's tokens.
-    bool plain_step = limit == 0;
-    // Marks inside strings and comments do not count; the bit after a word
-    // may be the opener of one.
+    // The first word the masks do not settle ends the block's tokens. Marks
+    // inside strings and comments do not count; the bit after a word may be
+    // the opener of one.
     const std::uint64_t unsettled = after_runs_with(word, marks & ~inside);
     if (unsettled != 0) {
-        const unsigned start = high_bit(word_first & below_bit(low_bit(unsettled)));
+        const unsigned start = high_bit(outside_words & below_bit(low_bit(unsettled)));
         if (start < limit) {
             limit = start;
-            plain_step = true;
+            step = block_step::plain;
         }
     }
-    const std::uint64_t keep = limit < 64 ? below_bit(limit) : ~std::uint64_t{0};
+    if (limit < 64 && carry.open != block_carry::none && carry.start >= p + limit) {
+        // The plain scanner takes it from the limit on.
+        carry.open = block_carry::none;
+    }
+    const std::uint64_t keep = limit < 64 ? below_bit(limit) : all;
     t.first = ((word_first & ~inside) | (op & ~(pairs << 1)) | error | string_first) & keep;
     t.last = ((word_last & ~inside) | (op & ~pairs) | error | string_last) & keep;
     t.pairs = pairs;
     t.escaped = escaped;
     t.limit = limit;
-    t.plain_step = plain_step || limit < 64;
+    t.step = step;
 }
 
 }  // namespace detail
@@ -284,41 +414,65 @@ inline unsigned scanner::read_blocks(unsigned n) noexcept {
     using namespace detail;
     const char* p = cursor_;
     entry* out = batch_ + n;
-    // A block holds at most 64 tokens, and the plain scanner adds one.
-    entry* const room = batch_ + batch_size - 65;
+    // A block holds at most 64 tokens, one more may close from before it,
+    // and a step after it adds one.
+    entry* const room = batch_ + batch_size - 66;
+    block_carry carry;
     while (out <= room && end_ - p >= static_cast<std::ptrdiff_t>(block_reach)) {
         block_masks m;
         classify_(p, m);
         block_tokens t;
-        find_tokens(p, m, t);
+        find_tokens(p, m, carry, t);
+        if (t.closed_string != nullptr) {
+            const char* body = t.closed_string + 1;
+            *out++ = {body, static_cast<std::size_t>(p + t.closed_at - body), token_kind::string,
+                      t.closed_escaped};
+        }
+        entry* const block_first = out;
         for (std::uint64_t first = t.first, last = t.last; first != 0;) {
             const unsigned i = low_bit(first);
             const unsigned j = low_bit(last);
             first &= first - 1;
             last &= last - 1;
-            const auto c = static_cast<unsigned char>(p[i]);
-            const start_info& s = bulk.start[c];
-            // A pair's kind, or the kind its first character gives, chosen by
-            // a mask rather than a branch.
-            const auto single = static_cast<std::int32_t>(s.kind);
-            const auto paired = static_cast<std::int32_t>(
-                bulk.pairs[pair_key(c, static_cast<unsigned char>(p[i + 1]))]);
-            const std::int32_t is_pair = -static_cast<std::int32_t>((t.pairs >> i) & 1);
-            *out++ = {p + i + s.inner, j - i + 1 - 2 * s.inner + s.extra,
-                      static_cast<token_kind>(single ^ ((single ^ paired) & is_pair)),
-                      ((t.escaped >> i) & 1) != 0};
+            const start_info& s = bulk.start[static_cast<unsigned char>(p[i])];
+            *out++ = {p + i + s.inner,
+                      static_cast<std::size_t>(static_cast<std::ptrdiff_t>(j - i) + s.length),
+                      s.kind, false};
+        }
+        // Pairs and strings with escapes are few: their tokens are mended
+        // afterwards, found by counting the tokens before them.
+        for (std::uint64_t pairs = t.pairs & t.first; pairs != 0; pairs &= pairs - 1) {
+            const unsigned i = low_bit(pairs);
+            block_first[bit_count(t.first & below_bit(i))].kind = bulk.pairs[pair_key(
+                static_cast<unsigned char>(p[i]), static_cast<unsigned char>(p[i + 1]))];
+        }
+        for (std::uint64_t escaped = t.escaped & t.first; escaped != 0; escaped &= escaped - 1) {
+            block_first[bit_count(t.first & below_bit(low_bit(escaped)))].escaped = true;
         }
         p += t.limit;
-        if (t.plain_step) {
-            // One step of the plain scanner, where the masks stopped.
-            cursor_ = p;
-            if (read_next_token(*out)) {
-                ++out;
-            }
-            p = cursor_;
+        if (t.step == block_step::next_block) {
+            continue;
         }
+        // A token that the masks leave, scanned from where they stopped.
+        cursor_ = p;
+        if (t.step == block_step::name) {
+            read_symbol(*out++);
+        } else if (t.step == block_step::number) {
+            read_number(*out++);
+        } else if (read_next_token(*out)) {
+            ++out;
+        }
+        p = cursor_;
     }
     cursor_ = p;
+    if (carry.open != block_carry::none) {
+        // What the last block left open is scanned again from its start: by
+        // the next call, or, in the text's last bytes, by the plain scanner.
+        cursor_ = carry.start;
+        if (out <= room && read_next_token(*out)) {
+            ++out;
+        }
+    }
     return static_cast<unsigned>(out - batch_);
 }
 
