@@ -21,7 +21,6 @@ namespace {
         EXPECT_EQ((a).exponent, (b).exponent);         \
         EXPECT_EQ((a).sign, (b).sign);                 \
         EXPECT_EQ((a).blank, (b).blank);               \
-        EXPECT_EQ((a).op, (b).op);                     \
         EXPECT_EQ((a).quote, (b).quote);               \
         EXPECT_EQ((a).backslash, (b).backslash);       \
         EXPECT_EQ((a).hash, (b).hash);                 \
@@ -71,7 +70,6 @@ TEST(Blocks, EveryByteInEveryLane) {
             EXPECT_EQ(bit(m.exponent, lane), c == 'e' || c == 'E');
             EXPECT_EQ(bit(m.sign, lane), chars::is_sign_char(c));
             EXPECT_EQ(bit(m.blank, lane), chars::is_blank(c));
-            EXPECT_EQ(bit(m.op, lane), chars::is_operator_start(c));
         }
     }
 }

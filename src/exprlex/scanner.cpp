@@ -47,14 +47,16 @@ std::atomic<detail::scan_path>& chosen_path() noexcept {
     return path;
 }
 
-detail::classifier classifier_for(detail::scan_path path) noexcept {
+using bulk_reader = unsigned (*)(scanner& s, unsigned n) noexcept;
+
+bulk_reader reader_for(detail::scan_path path) noexcept {
     switch (path) {
         case detail::scan_path::plain: return nullptr;
-        case detail::scan_path::blocks: return detail::classify_portable;
+        case detail::scan_path::blocks: return detail::bulk_access::portable;
 #ifdef EXPRLEX_X86_BLOCKS
-        case detail::scan_path::sse2: return detail::classify_sse2;
+        case detail::scan_path::sse2: return detail::bulk_access::sse2;
         case detail::scan_path::avx2:
-            return __builtin_cpu_supports("avx2") ? detail::classify_avx2 : nullptr;
+            return __builtin_cpu_supports("avx2") ? detail::bulk_access::avx2 : nullptr;
 #else
         default: return nullptr;
 #endif
@@ -67,7 +69,7 @@ detail::classifier classifier_for(detail::scan_path path) noexcept {
 namespace detail {
 
 bool path_supported(scan_path path) noexcept {
-    return path == scan_path::plain || classifier_for(path) != nullptr;
+    return path == scan_path::plain || reader_for(path) != nullptr;
 }
 
 scan_path default_scan_path() noexcept {
@@ -87,13 +89,13 @@ bool set_scan_path(scan_path path) noexcept {
 scanner::scanner(std::string_view text, detail::scan_path path) noexcept
     : begin_(text.data()),
       end_(text.data() + text.size()),
-      classify_(classifier_for(path)),
+      read_bulk_(reader_for(path)),
       cursor_(text.data()) {}
 
 scanner& scanner::operator=(const scanner& other) noexcept {
     begin_ = other.begin_;
     end_ = other.end_;
-    classify_ = other.classify_;
+    read_bulk_ = other.read_bulk_;
     cursor_ = other.cursor_;
     // Only the tokens still waiting are worth copying, to the same places.
     for (unsigned i = other.head_; i < other.count_; ++i) {
@@ -122,12 +124,13 @@ bool scanner::refill() noexcept {
     batch_position_ = position();
     head_ = 0;
     unsigned n = 0;
-    if (classify_ != nullptr &&
+    if (read_bulk_ != nullptr &&
         end_ - cursor_ >= static_cast<std::ptrdiff_t>(detail::block_reach)) {
-        n = read_blocks(0);
+        n = read_bulk_(*this, 0);
     }
     // The last characters, and all of them on the plain path.
-    if (classify_ == nullptr || end_ - cursor_ < static_cast<std::ptrdiff_t>(detail::block_reach)) {
+    if (read_bulk_ == nullptr ||
+        end_ - cursor_ < static_cast<std::ptrdiff_t>(detail::block_reach)) {
         while (n < batch_size && !at_end(cursor_) && read_next_token(batch_[n])) {
             ++n;
         }

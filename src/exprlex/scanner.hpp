@@ -16,6 +16,7 @@ namespace detail {
 
 struct block_masks;
 using classifier = void (*)(const char* p, block_masks& m) noexcept;
+struct bulk_access;
 
 // The ways a scanner can find its tokens, all with the same result: plain
 // takes one character at a time; the others find tokens 64 bytes at a time
@@ -97,8 +98,13 @@ class scanner {
     bool refill() noexcept;
 
     // The bulk path: tokens found 64 bytes at a time in the class masks of
-    // each block, into the batch from n; returns the new count.
+    // each block, into the batch from n; returns the new count. One copy for
+    // each classifier, so that classifying, finding and walking a block are
+    // compiled as one for its instruction set.
+    template <detail::classifier classify>
     unsigned read_blocks(unsigned n) noexcept;
+    friend struct detail::bulk_access;
+    using bulk_reader = unsigned (*)(scanner& s, unsigned n) noexcept;
 
     // One step: skips blanks and comments, then scans at most one token into e.
     bool read_next_token(entry& e) noexcept;
@@ -122,10 +128,10 @@ class scanner {
 
     bool at_end(const char* p) const noexcept { return p == end_; }
 
-    // The text, and how blocks of it are classified; null for the plain path.
+    // The text, and the bulk path's reader; null for the plain path.
     const char* begin_ = nullptr;
     const char* end_ = nullptr;
-    detail::classifier classify_ = nullptr;
+    bulk_reader read_bulk_ = nullptr;
 
     // Where the scan of the next batch begins. The scanning loops walk a local
     // copy and store it back once, since a store through the member could

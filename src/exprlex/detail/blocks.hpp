@@ -32,8 +32,6 @@ struct block_masks {
     // '+' and '-', the signs an exponent may carry.
     std::uint64_t sign;
     std::uint64_t blank;
-    // The 22 characters that begin operators, ';', '&' and '|' among them.
-    std::uint64_t op;
     std::uint64_t quote;
     std::uint64_t backslash;
     std::uint64_t hash;
@@ -55,7 +53,6 @@ enum : std::uint16_t {
     class_exponent = 1 << 4,
     class_sign = 1 << 5,
     class_blank = 1 << 6,
-    class_op = 1 << 7,
     class_quote = 1 << 8,
     class_backslash = 1 << 9,
     class_hash = 1 << 10,
@@ -66,17 +63,13 @@ enum : std::uint16_t {
 
 constexpr std::uint16_t byte_classes(unsigned char c) noexcept {
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    bool op = false;
-    for (const char o : "+-*/^<>=,!()[]{}%:?&|;") {
-        op = op || (o != '\0' && c == static_cast<unsigned char>(o));
-    }
     return static_cast<std::uint16_t>(
         (letter ? class_letter : 0) | (c >= '0' && c <= '9' ? class_digit : 0) |
         (c == '_' ? class_underscore : 0) | (c == '.' ? class_dot : 0) |
         (c == 'e' || c == 'E' ? class_exponent : 0) | (c == '+' || c == '-' ? class_sign : 0) |
-        ((c >= 8 && c <= 13) || c == ' ' ? class_blank : 0) | (op ? class_op : 0) |
-        (c == '\'' ? class_quote : 0) | (c == '\\' ? class_backslash : 0) |
-        (c == '#' ? class_hash : 0) | (c == '/' ? class_slash : 0) | (c == '*' ? class_star : 0) |
+        ((c >= 8 && c <= 13) || c == ' ' ? class_blank : 0) | (c == '\'' ? class_quote : 0) |
+        (c == '\\' ? class_backslash : 0) | (c == '#' ? class_hash : 0) |
+        (c == '/' ? class_slash : 0) | (c == '*' ? class_star : 0) |
         (c == '\n' ? class_line_feed : 0));
 }
 
@@ -111,7 +104,6 @@ inline void classify_portable(const char* p, block_masks& m) noexcept {
         m.exponent |= (k & class_exponent) ? bit : 0;
         m.sign |= (k & class_sign) ? bit : 0;
         m.blank |= (k & class_blank) ? bit : 0;
-        m.op |= (k & class_op) ? bit : 0;
         m.quote |= (k & class_quote) ? bit : 0;
         m.backslash |= (k & class_backslash) ? bit : 0;
         m.hash |= (k & class_hash) ? bit : 0;
@@ -137,49 +129,43 @@ struct splat {
 // lies in [lo, lo + n) exactly when, moved down by lo and across by 128, it
 // compares below n - 128 as a signed byte: the unsigned range test that SSE2
 // and AVX2 lack. Setting bit 5 folds upper case onto lower case and moves no
-// other byte into 'a' to 'z'. The operators are the printable characters
-// but letters, digits, '_', '.', the quotes, '#', '$', '@', '\\', '`' and '~'.
+// other byte into 'a' to 'z'.
 #define EXPRLEX_K(x) V_LOAD(splat<static_cast<char>(x)>::bytes)
 #define EXPRLEX_EQ(v, x) V_CMPEQ(v, EXPRLEX_K(x))
 #define EXPRLEX_IN(v, lo, n) V_CMPGT(EXPRLEX_K((n)-128), V_ADD(v, EXPRLEX_K(128 - (lo))))
 #define EXPRLEX_BITS(v, shift) \
     (static_cast<std::uint64_t>(static_cast<std::uint32_t>(V_MOVEMASK(v))) << (shift))
-#define EXPRLEX_CLASSIFY(V, c, c1, shift, m, OP)                                                 \
-    do {                                                                                         \
-        const V lower = V_OR(c, EXPRLEX_K(0x20));                                                \
-        const V letter = EXPRLEX_IN(lower, 'a', 26);                                             \
-        const V digit = EXPRLEX_IN(c, '0', 10);                                                  \
-        const V underscore = EXPRLEX_EQ(c, '_');                                                 \
-        const V dot = EXPRLEX_EQ(c, '.');                                                        \
-        const V quote = EXPRLEX_EQ(c, '\'');                                                     \
-        const V backslash = EXPRLEX_EQ(c, '\\');                                                 \
-        const V hash = EXPRLEX_EQ(c, '#');                                                       \
-        const V not_op = V_OR(V_OR(V_OR(letter, digit), V_OR(underscore, dot)),                  \
-                              V_OR(V_OR(V_OR(quote, backslash), V_OR(hash, EXPRLEX_EQ(c, '"'))), \
-                                   V_OR(V_OR(EXPRLEX_EQ(c, '$'), EXPRLEX_EQ(c, '@')),            \
-                                        V_OR(EXPRLEX_EQ(c, '`'), EXPRLEX_EQ(c, '~')))));         \
-        const V equal1 = EXPRLEX_EQ(c1, '=');                                                    \
-        const V greater1 = EXPRLEX_EQ(c1, '>');                                                  \
-        const V pair = V_OR(                                                                     \
-            V_OR(V_AND(EXPRLEX_EQ(c, '<'), V_OR(V_OR(equal1, greater1), EXPRLEX_EQ(c1, '<'))),   \
-                 V_AND(EXPRLEX_EQ(c, '>'), V_OR(equal1, greater1))),                             \
-            V_AND(V_OR(V_OR(EXPRLEX_EQ(c, '!'), EXPRLEX_EQ(c, '=')), EXPRLEX_EQ(c, ':')),        \
-                  equal1));                                                                      \
-        m.word OP EXPRLEX_BITS(V_OR(V_OR(letter, digit), V_OR(underscore, dot)), shift);         \
-        m.number_start OP EXPRLEX_BITS(V_OR(digit, dot), shift);                                 \
-        m.underscore OP EXPRLEX_BITS(underscore, shift);                                         \
-        m.dot OP EXPRLEX_BITS(dot, shift);                                                       \
-        m.exponent OP EXPRLEX_BITS(EXPRLEX_EQ(lower, 'e'), shift);                               \
-        m.sign OP EXPRLEX_BITS(V_OR(EXPRLEX_EQ(c, '+'), EXPRLEX_EQ(c, '-')), shift);             \
-        m.blank OP EXPRLEX_BITS(V_OR(EXPRLEX_IN(c, 8, 6), EXPRLEX_EQ(c, ' ')), shift);           \
-        m.op OP EXPRLEX_BITS(V_ANDNOT(not_op, EXPRLEX_IN(c, 0x21, 0x7e - 0x21)), shift);         \
-        m.quote OP EXPRLEX_BITS(quote, shift);                                                   \
-        m.backslash OP EXPRLEX_BITS(backslash, shift);                                           \
-        m.hash OP EXPRLEX_BITS(hash, shift);                                                     \
-        m.slash OP EXPRLEX_BITS(EXPRLEX_EQ(c, '/'), shift);                                      \
-        m.star OP EXPRLEX_BITS(EXPRLEX_EQ(c, '*'), shift);                                       \
-        m.line_feed OP EXPRLEX_BITS(EXPRLEX_EQ(c, '\n'), shift);                                 \
-        m.pair OP EXPRLEX_BITS(pair, shift);                                                     \
+#define EXPRLEX_CLASSIFY(V, c, c1, shift, m, OP)                                               \
+    do {                                                                                       \
+        const V lower = V_OR(c, EXPRLEX_K(0x20));                                              \
+        const V letter = EXPRLEX_IN(lower, 'a', 26);                                           \
+        const V digit = EXPRLEX_IN(c, '0', 10);                                                \
+        const V underscore = EXPRLEX_EQ(c, '_');                                               \
+        const V dot = EXPRLEX_EQ(c, '.');                                                      \
+        const V quote = EXPRLEX_EQ(c, '\'');                                                   \
+        const V backslash = EXPRLEX_EQ(c, '\\');                                               \
+        const V hash = EXPRLEX_EQ(c, '#');                                                     \
+        const V equal1 = EXPRLEX_EQ(c1, '=');                                                  \
+        const V greater1 = EXPRLEX_EQ(c1, '>');                                                \
+        const V pair = V_OR(                                                                   \
+            V_OR(V_AND(EXPRLEX_EQ(c, '<'), V_OR(V_OR(equal1, greater1), EXPRLEX_EQ(c1, '<'))), \
+                 V_AND(EXPRLEX_EQ(c, '>'), V_OR(equal1, greater1))),                           \
+            V_AND(V_OR(V_OR(EXPRLEX_EQ(c, '!'), EXPRLEX_EQ(c, '=')), EXPRLEX_EQ(c, ':')),      \
+                  equal1));                                                                    \
+        m.word OP EXPRLEX_BITS(V_OR(V_OR(letter, digit), V_OR(underscore, dot)), shift);       \
+        m.number_start OP EXPRLEX_BITS(V_OR(digit, dot), shift);                               \
+        m.underscore OP EXPRLEX_BITS(underscore, shift);                                       \
+        m.dot OP EXPRLEX_BITS(dot, shift);                                                     \
+        m.exponent OP EXPRLEX_BITS(EXPRLEX_EQ(lower, 'e'), shift);                             \
+        m.sign OP EXPRLEX_BITS(V_OR(EXPRLEX_EQ(c, '+'), EXPRLEX_EQ(c, '-')), shift);           \
+        m.blank OP EXPRLEX_BITS(V_OR(EXPRLEX_IN(c, 8, 6), EXPRLEX_EQ(c, ' ')), shift);         \
+        m.quote OP EXPRLEX_BITS(quote, shift);                                                 \
+        m.backslash OP EXPRLEX_BITS(backslash, shift);                                         \
+        m.hash OP EXPRLEX_BITS(hash, shift);                                                   \
+        m.slash OP EXPRLEX_BITS(EXPRLEX_EQ(c, '/'), shift);                                    \
+        m.star OP EXPRLEX_BITS(EXPRLEX_EQ(c, '*'), shift);                                     \
+        m.line_feed OP EXPRLEX_BITS(EXPRLEX_EQ(c, '\n'), shift);                               \
+        m.pair OP EXPRLEX_BITS(pair, shift);                                                   \
     } while (false)
 
 #define V_LOAD(bytes) _mm_load_si128(reinterpret_cast<const __m128i*>(bytes))
@@ -256,22 +242,18 @@ struct nibble_tables {
             {0, 5, set({5}), set({4, 6})},    // 'E', 'e'
             {0, 6, set({11, 13}), set({2})},  // '+', '-'
             {0, 7, 0x3f00, set({0})},         // backspace to carriage return
-            {1, 0, set({1, 5, 6, 8, 9, 10, 11, 12, 13, 15}), set({2})},  // ! % & ( ) * + , - /
-            {1, 1, 0xfc00, set({3})},                                    // : ; < = > ?
-            {1, 2, set({11, 13, 14}), set({5})},                         // [ ] ^
-            {1, 3, set({11, 12, 13}), set({7})},                         // { | }
-            {1, 4, set({0}), set({2})},                                  // space
-            {1, 5, set({7}), set({2})},                                  // quote
-            {1, 6, set({3}), set({2})},                                  // '#'
-            {1, 7, set({12}), set({5})},                                 // backslash
-            {2, 0, set({15}), set({2})},                                 // '/'
-            {2, 1, set({10}), set({2})},                                 // '*'
-            {2, 2, set({10}), set({0})},                                 // line feed
-            {2, 3, set({12}), set({3})},                                 // '<'
-            {2, 4, set({14}), set({3})},                                 // '>'
-            {2, 5, set({10, 13}), set({3})},                             // ':', '='
-            {2, 6, set({1}), set({2})},                                  // '!'
-            {2, 7, set({13}), set({3})},                                 // '='
+            {1, 4, set({0}), set({2})},       // space
+            {1, 5, set({7}), set({2})},       // quote
+            {1, 6, set({3}), set({2})},       // '#'
+            {1, 7, set({12}), set({5})},      // backslash
+            {2, 0, set({15}), set({2})},      // '/'
+            {2, 1, set({10}), set({2})},      // '*'
+            {2, 2, set({10}), set({0})},      // line feed
+            {2, 3, set({12}), set({3})},      // '<'
+            {2, 4, set({14}), set({3})},      // '>'
+            {2, 5, set({10, 13}), set({3})},  // ':', '='
+            {2, 6, set({1}), set({2})},       // '!'
+            {2, 7, set({13}), set({3})},      // '='
         };
         for (const entry& e : entries) {
             for (unsigned half = 0; half < 16; ++half) {
@@ -292,7 +274,7 @@ inline constexpr nibble_tables nibbles{};
 
 // The classes of 32 bytes from p, as 32-bit masks.
 struct half_masks {
-    std::uint32_t word, number_start, underscore, dot, exponent, sign, blank, op, quote, backslash,
+    std::uint32_t word, number_start, underscore, dot, exponent, sign, blank, quote, backslash,
         hash, slash, star, line_feed, less, greater, colon_equal, bang, equal;
 };
 
@@ -327,7 +309,6 @@ __attribute__((target("avx2"))) inline void classify_half_avx2(const char* p,
     h.exponent = EXPRLEX_BIT(a, 5);
     h.sign = EXPRLEX_BIT(a, 6);
     h.blank = EXPRLEX_BIT(a, 7) | EXPRLEX_BIT(b, 4);
-    h.op = ~EXPRLEX_NONE(b, 0x0f);
     h.quote = EXPRLEX_BIT(b, 5);
     h.hash = EXPRLEX_BIT(b, 6);
     h.backslash = EXPRLEX_BIT(b, 7);
@@ -358,7 +339,6 @@ __attribute__((target("avx2"))) inline void classify_avx2(const char* p, block_m
     m.exponent = join(h0.exponent, h1.exponent);
     m.sign = join(h0.sign, h1.sign);
     m.blank = join(h0.blank, h1.blank);
-    m.op = join(h0.op, h1.op);
     m.quote = join(h0.quote, h1.quote);
     m.backslash = join(h0.backslash, h1.backslash);
     m.hash = join(h0.hash, h1.hash);

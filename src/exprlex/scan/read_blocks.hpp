@@ -223,14 +223,23 @@ struct block_tokens {
     bool closed_escaped;
 };
 
-// Finds the tokens of the block that begins at p, which an earlier block may
-// have left in a comment or a string, as carry says; leaves in carry what
-// this block leaves open.
-inline void find_tokens(const char* p, const block_masks& m, block_carry& carry,
-                        block_tokens& t) noexcept {
-    constexpr std::uint64_t all = ~std::uint64_t{0};
-    t.closed_string = nullptr;
+#if defined(__GNUC__) || defined(__clang__)
+#define EXPRLEX_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define EXPRLEX_ALWAYS_INLINE inline
+#endif
 
+// The strings and comments of a block, one after the other: what an earlier
+// block left open, as carry says, then each opener outside the ones before
+// it, whose closer is found in the masks. Marks in inside every bit in one,
+// in first and last the quotes of each string, in escaped the opening quote
+// of each string whose body holds a backslash, and leaves in carry what the
+// block leaves open. False when the block is inside one from end to end.
+EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std::uint64_t openers,
+                                        block_carry& carry, block_tokens& t, std::uint64_t& inside,
+                                        std::uint64_t& first, std::uint64_t& last,
+                                        std::uint64_t& escaped) noexcept {
+    constexpr std::uint64_t all = ~std::uint64_t{0};
     // Backslashes in a string body left open: an odd run before the block
     // escapes its first byte, a quote or the first of more backslashes.
     std::uint64_t backslash = m.backslash;
@@ -247,9 +256,9 @@ inline void find_tokens(const char* p, const block_masks& m, block_carry& carry,
     // the last bit begins just above the highest clear bit.
     const bool odd_run_at_end = (backslash >> 63) != 0 &&
                                 ((64 - (~backslash == 0 ? 0 : high_bit(~backslash) + 1)) & 1) != 0;
+    // The '/' of each "*/".
     const std::uint64_t closers = (m.star & (m.slash >> 1)) << 1;
 
-    std::uint64_t inside = 0;
     unsigned from = 0;
     if (carry.open != block_carry::none) {
         std::uint64_t close = 0;
@@ -266,13 +275,7 @@ inline void find_tokens(const char* p, const block_masks& m, block_carry& carry,
             carry.escape = odd_run_at_end;
             carry.escaped = carry.escaped || m.backslash != 0;
             carry.skip = false;
-            t.first = 0;
-            t.last = 0;
-            t.pairs = 0;
-            t.escaped = 0;
-            t.limit = 64;
-            t.step = block_step::next_block;
-            return;
+            return false;
         }
         const unsigned c = low_bit(close);
         inside = bits_between(0, c);
@@ -285,42 +288,26 @@ inline void find_tokens(const char* p, const block_masks& m, block_carry& carry,
         from = c + 1;
     }
 
-    const std::uint64_t number_start = m.number_start;
-    // A sign after an exponent letter after a digit or '.' belongs to the number.
-    const std::uint64_t joined_sign = m.sign & (m.exponent << 1) & (number_start << 2);
-    const std::uint64_t word = m.word | joined_sign;
-    const std::uint64_t word_first = word & ~(word << 1);
-    const std::uint64_t word_last = word & ~(word >> 1);
-
-    // Strings and comments, one after the other: each opener outside the
-    // ones before it opens one, whose closer is found in the masks. A '/'
-    // opens a comment when a '/' or a '*' follows, the byte after the block
-    // for the last bit.
-    const auto after = static_cast<unsigned char>(p[64]);
-    const std::uint64_t slash_next =
-        ((m.slash | m.star) >> 1) | (std::uint64_t{after == '/' || after == '*'} << 63);
-    const std::uint64_t openers = m.quote | m.hash | (m.slash & slash_next);
-    std::uint64_t string_first = 0;
-    std::uint64_t string_last = 0;
-    std::uint64_t escaped = 0;
     for (std::uint64_t next = from < 64 ? openers & from_bit(from) : 0; next != 0;) {
         const unsigned o = low_bit(next);
-        const char opener = p[o];
-        const bool block_comment = opener == '/' && p[o + 1] == '*';
+        // Which kind of opener, told apart by masks: they come in any order.
+        const std::uint64_t quote = 0 - std::uint64_t{p[o] == '\''};
+        const std::uint64_t block =
+            0 - static_cast<std::uint64_t>((p[o] == '/') & (p[o + 1] == '*'));
         const std::uint64_t rest = o < 63 ? from_bit(o + 1) : 0;
-        const std::uint64_t close = opener == '\''  ? quotes & rest
-                                    : block_comment ? (o <= 60 ? closers & from_bit(o + 3) : 0)
-                                                    : m.line_feed & rest;
+        const std::uint64_t close = (quotes & rest & quote) |
+                                    ((o <= 60 ? closers & from_bit(o + 3) : 0) & block) |
+                                    (m.line_feed & rest & ~quote & ~block);
         if (close == 0) {
             // Open at the end of the block.
             inside |= from_bit(o);
             carry.start = p + o;
             carry.skip = false;
-            if (opener == '\'') {
+            if (quote != 0) {
                 carry.open = block_carry::string;
                 carry.escape = odd_run_at_end;
                 carry.escaped = (m.backslash & rest) != 0;
-            } else if (block_comment) {
+            } else if (block != 0) {
                 carry.open = block_carry::block_comment;
                 // The opener's own '*' closes nothing.
                 carry.star = (m.star >> 63) != 0 && o + 1 < 63;
@@ -331,14 +318,52 @@ inline void find_tokens(const char* p, const block_masks& m, block_carry& carry,
             break;
         }
         const unsigned c = low_bit(close);
-        inside |= bits_between(o, c);
-        if (opener == '\'') {
-            string_first |= std::uint64_t{1} << o;
-            string_last |= std::uint64_t{1} << c;
-            escaped |= (m.backslash & bits_between(o, c)) != 0 ? std::uint64_t{1} << o : 0;
-        }
+        const std::uint64_t span = bits_between(o, c);
+        inside |= span;
+        first |= (std::uint64_t{1} << o) & quote;
+        last |= (std::uint64_t{1} << c) & quote;
+        escaped |= (std::uint64_t{1} << o) & quote & (0 - std::uint64_t{(m.backslash & span) != 0});
         next = c < 63 ? openers & from_bit(c + 1) : 0;
     }
+    return true;
+}
+
+// Finds the tokens of the block that begins at p, which an earlier block may
+// have left in a comment or a string, as carry says; leaves in carry what
+// this block leaves open.
+EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, block_carry& carry,
+                                       block_tokens& t) noexcept {
+    constexpr std::uint64_t all = ~std::uint64_t{0};
+    t.closed_string = nullptr;
+
+    // A '/' opens a comment when a '/' or a '*' follows it, the byte after
+    // the block for the last bit.
+    const auto after = static_cast<unsigned char>(p[64]);
+    const std::uint64_t slash_next =
+        ((m.slash | m.star) >> 1) |
+        (static_cast<std::uint64_t>((after == '/') | (after == '*')) << 63);
+    const std::uint64_t openers = m.quote | m.hash | (m.slash & slash_next);
+    std::uint64_t inside = 0;
+    std::uint64_t string_first = 0;
+    std::uint64_t string_last = 0;
+    std::uint64_t escaped = 0;
+    if ((openers != 0 || carry.open != block_carry::none) &&
+        !find_regions(p, m, openers, carry, t, inside, string_first, string_last, escaped)) {
+        t.first = 0;
+        t.last = 0;
+        t.pairs = 0;
+        t.escaped = 0;
+        t.limit = 64;
+        t.step = block_step::next_block;
+        return;
+    }
+
+    const std::uint64_t number_start = m.number_start;
+    // A sign after an exponent letter after a digit or '.' belongs to the number.
+    const std::uint64_t joined_sign = m.sign & (m.exponent << 1) & (number_start << 2);
+    const std::uint64_t word = m.word | joined_sign;
+    const std::uint64_t word_first = word & ~(word << 1);
+    const std::uint64_t word_last = word & ~(word >> 1);
 
     // Operators: each character but the second of a pair begins one, and
     // each but the first of a pair ends one. Pairs overlap only in chains
@@ -347,48 +372,51 @@ inline void find_tokens(const char* p, const block_masks& m, block_carry& carry,
     if ((pairs & (pairs << 1)) != 0) {
         pairs = greedy_pairs(pairs);
     }
-    // A sign joined to a number is no operator.
-    const std::uint64_t op = m.op & ~word & ~inside;
-    // An error is any other character outside strings and comments.
-    const std::uint64_t error = ~(word | m.blank | m.op | m.quote | m.hash) & ~inside;
-
-    // Words the masks do not settle: a word that starts with '_' (an error,
-    // then a fresh start), a name with a '.' or a sign in it (it ends there),
-    // and a number with a letter but one exponent letter, a second '.', a
-    // '.' after the letter, the letter last, or a sign after its sign.
-    const std::uint64_t names = runs_from(word, word_first & ~number_start & ~m.underscore);
-    const std::uint64_t numbers = runs_from(word, word_first & number_start);
-    const std::uint64_t after_exponent = word & ~(word + (m.exponent & numbers));
-    const std::uint64_t marks =
-        (word_first & m.underscore) | (names & (m.dot | joined_sign)) |
-        (numbers & ((m.word & ~number_start & ~m.exponent) | (m.exponent & word_last))) |
-        later_in_runs(word, m.dot) | later_in_runs(word, m.exponent & numbers) |
-        (m.dot & after_exponent) | (joined_sign & word_last & (m.sign >> 1));
+    // Every other character outside strings and comments is a token of its
+    // own, an operator or an error; a sign joined to a number is in a word.
+    const std::uint64_t single = ~(word | m.blank) & ~inside;
 
     unsigned limit = 64;
     block_step step = block_step::next_block;
     // A word that reaches the last bit may go on, and so may a pair that
     // starts there.
-    const std::uint64_t outside_words = word_first & ~inside;
+    const std::uint64_t outside_firsts = word_first & ~inside;
     if (((word & ~inside) >> 63) != 0) {
-        limit = high_bit(outside_words);
-        step = (names >> limit) & 1     ? block_step::name
-               : (numbers >> limit) & 1 ? block_step::number
-                                        : block_step::plain;
+        limit = high_bit(outside_firsts);
+        step = (number_start >> limit) & 1   ? block_step::number
+               : (m.underscore >> limit) & 1 ? block_step::plain
+                                             : block_step::name;
     }
     if ((pairs >> 63) != 0 && limit > 63) {
         limit = 63;
         step = block_step::plain;
     }
-    // The first word the masks do not settle ends the block's tokens. Marks
-    // inside strings and comments do not count; the bit after a word may be
-    // the opener of one.
-    const std::uint64_t unsettled = after_runs_with(word, marks & ~inside);
-    if (unsettled != 0) {
-        const unsigned start = high_bit(outside_words & below_bit(low_bit(unsettled)));
-        if (start < limit) {
-            limit = start;
-            step = block_step::plain;
+
+    // Words the masks do not settle: a word that starts with '_' (an error,
+    // then a fresh start), a name with a '.' or a sign in it (it ends there),
+    // and a number with a letter but one exponent letter, a second '.', a
+    // '.' after the letter, the letter last, or a sign after its sign. Only
+    // a block with a '.', a '_' first, a joined sign or a number has any.
+    const std::uint64_t number_firsts = outside_firsts & number_start;
+    if ((((m.dot | joined_sign) & word) | (outside_firsts & m.underscore) | number_firsts) != 0) {
+        const std::uint64_t names = runs_from(word, word_first & ~number_start & ~m.underscore);
+        const std::uint64_t numbers = runs_from(word, word_first & number_start);
+        const std::uint64_t after_exponent = word & ~(word + (m.exponent & numbers));
+        const std::uint64_t marks =
+            (word_first & m.underscore) | (names & (m.dot | joined_sign)) |
+            (numbers & ((m.word & ~number_start & ~m.exponent) | (m.exponent & word_last))) |
+            later_in_runs(word, m.dot) | later_in_runs(word, m.exponent & numbers) |
+            (m.dot & after_exponent) | (joined_sign & word_last & (m.sign >> 1));
+        // The first word the masks do not settle ends the block's tokens.
+        // Marks inside strings and comments do not count; the bit after a
+        // word may be the opener of one.
+        const std::uint64_t unsettled = after_runs_with(word, marks & ~inside);
+        if (unsettled != 0) {
+            const unsigned start = high_bit(outside_firsts & below_bit(low_bit(unsettled)));
+            if (start < limit) {
+                limit = start;
+                step = block_step::plain;
+            }
         }
     }
     if (limit < 64 && carry.open != block_carry::none && carry.start >= p + limit) {
@@ -396,8 +424,8 @@ inline void find_tokens(const char* p, const block_masks& m, block_carry& carry,
         carry.open = block_carry::none;
     }
     const std::uint64_t keep = limit < 64 ? below_bit(limit) : all;
-    t.first = ((word_first & ~inside) | (op & ~(pairs << 1)) | error | string_first) & keep;
-    t.last = ((word_last & ~inside) | (op & ~pairs) | error | string_last) & keep;
+    t.first = (outside_firsts | (single & ~(pairs << 1)) | string_first) & keep;
+    t.last = ((word_last & ~inside) | (single & ~pairs) | string_last) & keep;
     t.pairs = pairs;
     t.escaped = escaped;
     t.limit = limit;
@@ -410,7 +438,8 @@ inline void find_tokens(const char* p, const block_masks& m, block_carry& carry,
 // which stands between tokens. Scans block by block into the batch from n
 // while block_reach characters remain and the batch has room for a block's
 // tokens; returns the new count.
-inline unsigned scanner::read_blocks(unsigned n) noexcept {
+template <detail::classifier classify>
+EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
     using namespace detail;
     const char* p = cursor_;
     entry* out = batch_ + n;
@@ -420,7 +449,7 @@ inline unsigned scanner::read_blocks(unsigned n) noexcept {
     block_carry carry;
     while (out <= room && end_ - p >= static_cast<std::ptrdiff_t>(block_reach)) {
         block_masks m;
-        classify_(p, m);
+        classify(p, m);
         block_tokens t;
         find_tokens(p, m, carry, t);
         if (t.closed_string != nullptr) {
@@ -475,5 +504,24 @@ inline unsigned scanner::read_blocks(unsigned n) noexcept {
     }
     return static_cast<unsigned>(out - batch_);
 }
+
+namespace detail {
+
+// The bulk path for each classifier, each compiled for its instruction set.
+struct bulk_access {
+    static unsigned portable(scanner& s, unsigned n) noexcept {
+        return s.read_blocks<classify_portable>(n);
+    }
+#ifdef EXPRLEX_X86_BLOCKS
+    static unsigned sse2(scanner& s, unsigned n) noexcept {
+        return s.read_blocks<classify_sse2>(n);
+    }
+    __attribute__((target("avx2"))) static unsigned avx2(scanner& s, unsigned n) noexcept {
+        return s.read_blocks<classify_avx2>(n);
+    }
+#endif
+};
+
+}  // namespace detail
 
 }  // namespace exprlex
