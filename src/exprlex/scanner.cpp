@@ -30,10 +30,30 @@ std::size_t resume_after(token_kind kind, std::size_t offset, std::size_t length
     }
 }
 
+using bulk_reader = unsigned (*)(scanner& s, unsigned n) noexcept;
+
+bulk_reader reader_for(detail::scan_path path) noexcept {
+    switch (path) {
+        case detail::scan_path::plain: return nullptr;
+        case detail::scan_path::blocks: return detail::bulk_access::portable;
+#ifdef EXPRLEX_X86_BLOCKS
+        case detail::scan_path::sse2: return detail::bulk_access::sse2;
+        case detail::scan_path::avx2:
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt")
+                       ? detail::bulk_access::avx2
+                       : nullptr;
+#else
+        default: return nullptr;
+#endif
+    }
+    return nullptr;
+}
+
 // The fastest path this machine supports.
 detail::scan_path best_path() noexcept {
 #ifdef EXPRLEX_X86_BLOCKS
-    if (__builtin_cpu_supports("avx2")) {
+    if (reader_for(detail::scan_path::avx2) != nullptr) {
         return detail::scan_path::avx2;
     }
     return detail::scan_path::sse2;
@@ -45,23 +65,6 @@ detail::scan_path best_path() noexcept {
 std::atomic<detail::scan_path>& chosen_path() noexcept {
     static std::atomic<detail::scan_path> path{best_path()};
     return path;
-}
-
-using bulk_reader = unsigned (*)(scanner& s, unsigned n) noexcept;
-
-bulk_reader reader_for(detail::scan_path path) noexcept {
-    switch (path) {
-        case detail::scan_path::plain: return nullptr;
-        case detail::scan_path::blocks: return detail::bulk_access::portable;
-#ifdef EXPRLEX_X86_BLOCKS
-        case detail::scan_path::sse2: return detail::bulk_access::sse2;
-        case detail::scan_path::avx2:
-            return __builtin_cpu_supports("avx2") ? detail::bulk_access::avx2 : nullptr;
-#else
-        default: return nullptr;
-#endif
-    }
-    return nullptr;
 }
 
 }  // namespace

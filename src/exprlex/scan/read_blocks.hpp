@@ -108,6 +108,17 @@ constexpr std::uint64_t unescaped_quotes(std::uint64_t quote, std::uint64_t back
     return quote & ~escaped;
 }
 
+// Bit i of the result is the parity of the bits 0 to i of x.
+constexpr std::uint64_t prefix_xor(std::uint64_t x) noexcept {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
+
 // Pairs taken greedily from the left: in a chain of overlapping candidates,
 // every other one from the first.
 inline std::uint64_t greedy_pairs(std::uint64_t candidates) noexcept {
@@ -209,7 +220,7 @@ struct block_tokens {
     std::uint64_t last;
     // Two-character operators, by their first character.
     std::uint64_t pairs;
-    // Strings with a backslash in the body, by their opening quote.
+    // Strings with a backslash in the body, by their closing quote.
     std::uint64_t escaped;
     // The tokens end before this bit, where step takes over; 64 when the
     // next block does.
@@ -232,7 +243,7 @@ struct block_tokens {
 // The strings and comments of a block, one after the other: what an earlier
 // block left open, as carry says, then each opener outside the ones before
 // it, whose closer is found in the masks. Marks in inside every bit in one,
-// in first and last the quotes of each string, in escaped the opening quote
+// in first and last the quotes of each string, in escaped the closing quote
 // of each string whose body holds a backslash, and leaves in carry what the
 // block leaves open. False when the block is inside one from end to end.
 EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std::uint64_t openers,
@@ -256,6 +267,56 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
     // the last bit begins just above the highest clear bit.
     const bool odd_run_at_end = (backslash >> 63) != 0 &&
                                 ((64 - (~backslash == 0 ? 0 : high_bit(~backslash) + 1)) & 1) != 0;
+    // Only strings: each unescaped quote opens or closes one, so the parity
+    // of the quotes up to a bit tells whether it is in a string, from its
+    // opening quote to the end of its body. That holds while every quote
+    // taken as escaped lies in a string: a backslash outside one is an
+    // error, and the quote after it opens a string.
+    const bool open_before = carry.open == block_carry::string;
+    const std::uint64_t in_string = prefix_xor(quotes) ^ (open_before ? all : 0);
+    if ((openers & ~m.quote) == 0 && carry.open != block_carry::line_comment &&
+        carry.open != block_carry::block_comment && (m.quote & ~quotes & ~in_string) == 0) {
+        if (in_string == all) {
+            // Nothing but the body of a string, which may open on the first bit.
+            if (!open_before) {
+                carry.open = block_carry::string;
+                carry.start = p;
+                carry.escaped = false;
+            }
+            carry.escape = odd_run_at_end;
+            carry.escaped = carry.escaped || m.backslash != 0;
+            return false;
+        }
+        const std::uint64_t opening = quotes & in_string;
+        std::uint64_t closing = quotes & ~in_string;
+        inside = in_string | closing;
+        // A run of the mask is a string's quote and body; the bit after it
+        // is its closing quote.
+        const std::uint64_t with_backslash = after_runs_with(in_string, m.backslash);
+        if (open_before) {
+            const unsigned c = low_bit(closing);
+            t.closed_string = carry.start;
+            t.closed_at = c;
+            t.closed_escaped = carry.escaped || (m.backslash & below_bit(c)) != 0;
+            closing &= closing - 1;
+            carry.open = block_carry::none;
+        }
+        if ((in_string >> 63) != 0) {
+            // The last string is open at the end of the block.
+            const unsigned o = high_bit(opening);
+            carry.open = block_carry::string;
+            carry.start = p + o;
+            carry.escape = odd_run_at_end;
+            carry.escaped = (m.backslash & from_bit(o)) != 0;
+            first |= opening & below_bit(o);
+        } else {
+            first |= opening;
+        }
+        last |= closing;
+        escaped |= with_backslash & closing;
+        return true;
+    }
+
     // The '/' of each "*/".
     const std::uint64_t closers = (m.star & (m.slash >> 1)) << 1;
 
@@ -322,7 +383,7 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
         inside |= span;
         first |= (std::uint64_t{1} << o) & quote;
         last |= (std::uint64_t{1} << c) & quote;
-        escaped |= (std::uint64_t{1} << o) & quote & (0 - std::uint64_t{(m.backslash & span) != 0});
+        escaped |= (std::uint64_t{1} << c) & quote & (0 - std::uint64_t{(m.backslash & span) != 0});
         next = c < 63 ? openers & from_bit(c + 1) : 0;
     }
     return true;
@@ -444,8 +505,8 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
     const char* p = cursor_;
     entry* out = batch_ + n;
     // A block holds at most 64 tokens, one more may close from before it,
-    // and a step after it adds one.
-    entry* const room = batch_ + batch_size - 66;
+    // its walk writes up to three entries more, and a step after it adds one.
+    entry* const room = batch_ + batch_size - 69;
     block_carry carry;
     while (out <= room && end_ - p >= static_cast<std::ptrdiff_t>(block_reach)) {
         block_masks m;
@@ -458,16 +519,27 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
                       t.closed_escaped};
         }
         entry* const block_first = out;
-        for (std::uint64_t first = t.first, last = t.last; first != 0;) {
-            const unsigned i = low_bit(first);
-            const unsigned j = low_bit(last);
-            first &= first - 1;
-            last &= last - 1;
-            const start_info& s = bulk.start[static_cast<unsigned char>(p[i])];
-            *out++ = {p + i + s.inner,
-                      static_cast<std::size_t>(static_cast<std::ptrdiff_t>(j - i) + s.length),
-                      s.kind, false};
+        // Four tokens at a time, so that the loop's end is mispredicted at
+        // most once in four tokens: past the last token the masks are empty,
+        // their lowest bit is taken as the last one of the block, and the
+        // entries so written are never handed out.
+        const unsigned count = bit_count(t.first);
+        std::uint64_t first = t.first;
+        std::uint64_t last = t.last;
+        for (entry* e = out; e < out + count; e += 4) {
+            for (unsigned k = 0; k < 4; ++k) {
+                constexpr std::uint64_t top = std::uint64_t{1} << 63;
+                const unsigned i = low_bit(first | top);
+                const unsigned j = low_bit(last | top);
+                first &= first - 1;
+                last &= last - 1;
+                const start_info& s = bulk.start[static_cast<unsigned char>(p[i])];
+                e[k] = {p + i + s.inner,
+                        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(j - i) + s.length),
+                        s.kind, false};
+            }
         }
+        out += count;
         // Pairs and strings with escapes are few: their tokens are mended
         // afterwards, found by counting the tokens before them.
         for (std::uint64_t pairs = t.pairs & t.first; pairs != 0; pairs &= pairs - 1) {
@@ -475,8 +547,8 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
             block_first[bit_count(t.first & below_bit(i))].kind = bulk.pairs[pair_key(
                 static_cast<unsigned char>(p[i]), static_cast<unsigned char>(p[i + 1]))];
         }
-        for (std::uint64_t escaped = t.escaped & t.first; escaped != 0; escaped &= escaped - 1) {
-            block_first[bit_count(t.first & below_bit(low_bit(escaped)))].escaped = true;
+        for (std::uint64_t escaped = t.escaped & t.last; escaped != 0; escaped &= escaped - 1) {
+            block_first[bit_count(t.last & below_bit(low_bit(escaped)))].escaped = true;
         }
         p += t.limit;
         if (t.step == block_step::next_block) {
@@ -516,7 +588,9 @@ struct bulk_access {
     static unsigned sse2(scanner& s, unsigned n) noexcept {
         return s.read_blocks<classify_sse2>(n);
     }
-    __attribute__((target("avx2"))) static unsigned avx2(scanner& s, unsigned n) noexcept {
+    // Every processor with AVX2 has these bit instructions too.
+    __attribute__((target("avx2,bmi,bmi2,popcnt"))) static unsigned avx2(scanner& s,
+                                                                         unsigned n) noexcept {
         return s.read_blocks<classify_avx2>(n);
     }
 #endif
