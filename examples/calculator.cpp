@@ -22,7 +22,8 @@
 // The first error of a statement is reported as NAME:LINE:COL: error: MESSAGE
 // with the source line and a caret, as exprlex-dump does, and the calculator
 // goes on with the next statement. Exit status: 0 when every statement was
-// fine, 1 when any had an error, 2 when an input could not be read.
+// fine, 1 when any had an error, 2 when an input could not be read or the
+// output could not be written.
 #include <exprlex/exprlex.hpp>
 
 #include <algorithm>
@@ -486,6 +487,10 @@ int main(int argc, char** argv) {
         if (run(input == "-" ? "<stdin>" : input, text, variables) > 0 && status == 0) {
             status = 1;
         }
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "calculator: cannot write: %s\n", std::strerror(errno));
+        return 2;
     }
     return status;
 }

@@ -9,7 +9,7 @@
 // each. --no-color, or a non-empty NO_COLOR in the environment, turns colours
 // off, and the output is then the input itself; colours are not turned off by
 // themselves when the output is no terminal. Exit status: 0, or 2 when an
-// input could not be read.
+// input could not be read or the output could not be written.
 #include <exprlex/exprlex.hpp>
 
 #include <cerrno>
@@ -25,6 +25,7 @@ namespace {
 using exprlex::token_kind;
 
 const char reset[] = "\x1b[0m";
+const char comment_colour[] = "\x1b[2m";  // dim
 
 // The colour of a token's family, as on the playground page.
 const char* colour_of(token_kind kind) {
@@ -38,8 +39,8 @@ const char* colour_of(token_kind kind) {
         default: return "\x1b[1;33m";                // operators: bold yellow
     }
 }
-const char comment_colour[] = "\x1b[2m";
 
+// Standard output, with colours or without.
 class writer {
   public:
     explicit writer(bool colour) : colour_(colour) {}
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
         }
         highlight(text, out);
     }
-    if (std::fflush(stdout) != 0) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fprintf(stderr, "highlight: cannot write: %s\n", std::strerror(errno));
         return 2;
     }

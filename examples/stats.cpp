@@ -9,7 +9,8 @@
 // all the texts by kind. A text's lines are its line feeds, plus one for a
 // last line without a line feed. Each text is read into memory once and
 // scanned by a scanner of its own; the counts take the same memory whatever
-// the number of tokens. Exit status: 0, or 2 when an input could not be read.
+// the number of tokens. Exit status: 0, or 2 when an input could not be read
+// or the output could not be written.
 #include <exprlex/exprlex.hpp>
 
 #include <algorithm>
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
                         static_cast<unsigned long long>(total.by_kind[code]));
         }
     }
-    if (std::fflush(stdout) != 0) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fprintf(stderr, "stats: cannot write: %s\n", std::strerror(errno));
         return 2;
     }
