@@ -335,6 +335,9 @@ std::string check_scan(std::string_view text, exprlex::tokenizer& reused) {
         if (scanner.position() != resume) {
             return describe_view(i, v, "position is not where the next scan begins");
         }
+        if (v.source_begin() != start || v.source_end() != resume) {
+            return describe_view(i, v, "source span is not the bytes the token was scanned from");
+        }
         pos = resume;
         if (!failed) {
             owned.emplace_back().assign_view(v);

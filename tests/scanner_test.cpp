@@ -275,6 +275,35 @@ TEST(TokenView, IsFailureForTheFailureKindsOnly) {
     }
 }
 
+// What each token was scanned from: quotes with a string, an error's own
+// character, an unterminated literal from its quote to the end.
+TEST(TokenView, SourceSpanIsWhatTheTokenConsumed) {
+    const struct {
+        std::string text;
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+    } rows[] = {
+        {"ab + 'c\\'d'", {{0, 2}, {3, 4}, {5, 11}}},
+        {"$x", {{0, 1}, {1, 2}}},
+        {"a$", {{0, 1}, {1, 2}}},
+        {"1..2 <=", {{0, 2}, {2, 4}, {5, 7}}},
+        {"x '", {{0, 1}, {2, 3}}},
+        {"x 'open\n1", {{0, 1}, {2, 9}}},
+        {"''", {{0, 2}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const lex_check::exact_copy copy(row.text);
+        exprlex::scanner scanner(copy.view());
+        std::vector<std::pair<std::size_t, std::size_t>> got;
+        token_view t;
+        while (scanner.next(t)) {
+            got.emplace_back(t.source_begin(), t.source_end());
+            EXPECT_EQ(t.source_end(), scanner.position());
+        }
+        EXPECT_EQ(got, row.spans);
+    }
+}
+
 // Several threads, each with its own scanner and tokenizer over the same
 // read-only texts, agree with one thread.
 TEST(Threads, ScannersAndTokenizersShareReadOnlyTexts) {

@@ -140,6 +140,23 @@ struct token_view {
 
     // True for the failure kinds error, symbol_error, number_error and string_error.
     bool is_failure() const noexcept { return exprlex::is_failure(kind); }
+
+    // The bytes the token was scanned from, quotes included and only an
+    // error's own character, are source_begin() to source_end(); the begin is
+    // where a diagnostic points, the end is position() just after the view.
+    std::size_t source_begin() const noexcept {
+        // A lone final quote is an unterminated literal's own text, not a body.
+        const bool body =
+            kind == token_kind::string || (kind == token_kind::string_error && text != "'");
+        return body ? offset - 1 : offset;
+    }
+    std::size_t source_end() const noexcept {
+        switch (kind) {
+            case token_kind::error: return offset + 1;
+            case token_kind::string: return offset + text.size() + 1;
+            default: return offset + text.size();
+        }
+    }
 };
 
 inline token& token::assign_view(const token_view& v) {

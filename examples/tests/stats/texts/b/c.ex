@@ -1,0 +1,3 @@
+x * 'y' $
+# no line feed at the end
+z
