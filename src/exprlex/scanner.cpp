@@ -17,19 +17,6 @@ namespace exprlex {
 
 namespace {
 
-// Where scanning goes on after a token: past its characters, but only one
-// past an error (its second character is a look at the next token), past
-// the closing quote of a string, and at the end after a string error.
-std::size_t resume_after(token_kind kind, std::size_t offset, std::size_t length,
-                         std::size_t size) {
-    switch (kind) {
-        case token_kind::error: return offset + 1;
-        case token_kind::string: return offset + length + 1;
-        case token_kind::string_error: return size;
-        default: return offset + length;
-    }
-}
-
 using bulk_reader = unsigned (*)(scanner& s, unsigned n) noexcept;
 
 bulk_reader reader_for(detail::scan_path path) noexcept {
@@ -118,9 +105,11 @@ std::size_t scanner::position() const noexcept {
     if (head_ == 0) {
         return batch_position_;
     }
+    // Just after the characters the last token was scanned from.
     const entry& e = batch_[head_ - 1];
-    return resume_after(e.kind, static_cast<std::size_t>(e.first - begin_), e.length,
-                        static_cast<std::size_t>(end_ - begin_));
+    const token_view last{e.kind, std::string_view(e.first, e.length),
+                          static_cast<std::size_t>(e.first - begin_), e.escaped};
+    return last.source_end();
 }
 
 bool scanner::refill() noexcept {

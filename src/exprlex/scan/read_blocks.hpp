@@ -202,7 +202,8 @@ struct block_carry {
     bool escaped = false;
 };
 
-// How the scan goes on where a block's tokens stop.
+// How the scan goes on where a block's tokens stop. A word's step is name,
+// plus one for a number, plus two for one that starts with '_'.
 enum class block_step : unsigned char {
     // With the next block.
     next_block,
@@ -443,10 +444,12 @@ EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, bloc
     // starts there.
     const std::uint64_t outside_firsts = word_first & ~inside;
     if (((word & ~inside) >> 63) != 0) {
+        // The kind of that word's step, by masks: it differs from block to block.
         limit = high_bit(outside_firsts);
-        step = (number_start >> limit) & 1   ? block_step::number
-               : (m.underscore >> limit) & 1 ? block_step::plain
-                                             : block_step::name;
+        const unsigned number = (number_start >> limit) & 1;
+        const unsigned underscore = (m.underscore >> limit) & 1;
+        step = static_cast<block_step>(static_cast<unsigned>(block_step::name) + number +
+                                       (underscore << 1));
     }
     if ((pairs >> 63) != 0 && limit > 63) {
         limit = 63;
@@ -541,8 +544,20 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
         }
         out += count;
         // Pairs and strings with escapes are few: their tokens are mended
-        // afterwards, found by counting the tokens before them.
-        for (std::uint64_t pairs = t.pairs & t.first; pairs != 0; pairs &= pairs - 1) {
+        // afterwards, found by counting the tokens before them. The first two
+        // pairs go without a branch, into an entry that is never handed out
+        // when there are fewer.
+        std::uint64_t pairs = t.pairs & t.first;
+        for (unsigned k = 0; k < 2; ++k) {
+            constexpr std::uint64_t top = std::uint64_t{1} << 63;
+            const unsigned i = low_bit(pairs | top);
+            entry& e = pairs != 0 ? block_first[bit_count(t.first & below_bit(i))]
+                                  : batch_[batch_size - 1];
+            e.kind = bulk.pairs[pair_key(static_cast<unsigned char>(p[i]),
+                                         static_cast<unsigned char>(p[i + 1]))];
+            pairs &= pairs - 1;
+        }
+        for (; pairs != 0; pairs &= pairs - 1) {
             const unsigned i = low_bit(pairs);
             block_first[bit_count(t.first & below_bit(i))].kind = bulk.pairs[pair_key(
                 static_cast<unsigned char>(p[i]), static_cast<unsigned char>(p[i + 1]))];
