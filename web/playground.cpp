@@ -1,10 +1,10 @@
-// The playground's bridge to the library: lexes the page's bytes and words
+// The playground's bridge to the library: scans the page's bytes and words
 // tokens and diagnostics with exprlex-dump's own rendering code.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dump/render.hpp"
@@ -12,18 +12,24 @@
 
 namespace {
 
-// Name the diagnostics give the page's text, as exprlex-dump gives a file's.
+// The name diagnostics give the page's text, as exprlex-dump gives a file's.
 const char input_name[] = "input";
 
 // Numbers the page reads per token, in this order.
 enum field : std::size_t { f_kind, f_offset, f_begin, f_end, f_line, f_column, field_count };
 
+// An error token and where its diagnostic points.
+struct error_entry {
+    std::size_t token;
+    exprlex::position at;
+};
+
 struct session {
     std::string text;
-    exprlex::tokenizer lexer;
-    bool ok = true;
+    bool keep_going = false;
+    std::vector<exprlex::token_view> views;
     std::vector<std::int32_t> index;
-    std::vector<std::uint32_t> errors;
+    std::vector<error_entry> errors;
     std::string scratch;
 };
 
@@ -32,52 +38,39 @@ session& state() {
     return s;
 }
 
-const std::deque<exprlex::token>& tokens() {
-    return state().lexer.tokens();
-}
-
-// The JSON line exprlex-dump --json writes for a token.
-void append_json_token(std::string& out, const exprlex::token& t, exprlex::position pos) {
-    out += "{\"kind\":";
-    out += std::to_string(static_cast<int>(t.kind));
-    out += ",\"name\":\"";
-    dump::append_json_string(out, exprlex::kind_name(t.kind));
-    out += "\",\"text\":\"";
-    dump::append_json_string(out, t.text);
-    out += "\",\"offset\":";
-    out += std::to_string(t.offset);
-    out += ",\"line\":";
-    out += std::to_string(pos.line);
-    out += ",\"column\":";
-    out += std::to_string(pos.column);
-    out += "}\n";
-}
-
-// Where a string's raw form ends: after its closing quote, or at the end of the text.
-std::size_t string_end(const std::string& text, std::size_t body) {
-    std::size_t i = body;
-    while (i < text.size() && text[i] != '\'') {
-        i += text[i] == '\\' ? 2 : 1;
-    }
-    return i < text.size() ? i + 1 : text.size();
-}
-
-// The bytes of the text a token covers: for a string, its raw form with the quotes.
-void raw_span(const std::string& text, const exprlex::token& t, std::size_t& begin,
-              std::size_t& end) {
-    begin = t.offset;
-    end = t.offset + t.text.size();
-    if (t.kind == exprlex::token_kind::string) {
-        begin = t.offset - 1;
-        end = string_end(text, t.offset);
-    } else if (t.kind == exprlex::token_kind::string_error && t.text != "'") {
-        begin = t.offset - 1;
-        end = text.size();
+// The bytes of the text a token stands for: a string with its quotes, and an
+// error's one unclaimed character (its text also holds the next one).
+void raw_span(const exprlex::token_view& v, std::size_t& begin, std::size_t& end) {
+    begin = v.offset;
+    end = v.offset + v.text.size();
+    switch (v.kind) {
+        case exprlex::token_kind::string:
+            begin = v.offset - 1;
+            end += 1;
+            break;
+        case exprlex::token_kind::string_error:
+            if (v.text != "'") {
+                begin = v.offset - 1;
+            }
+            break;
+        case exprlex::token_kind::error: end = v.offset + 1; break;
+        default: break;
     }
 }
 
 std::int32_t narrow(std::size_t n) {
     return static_cast<std::int32_t>(n);
+}
+
+// The owned token of a view, as the tokenizer makes it; valid until the next call.
+const exprlex::token& owned(const exprlex::token_view& v) {
+    static exprlex::token t;
+    t.assign_view(v);
+    return t;
+}
+
+const exprlex::token& token_at(std::size_t i) {
+    return owned(state().views[i]);
 }
 
 }  // namespace
@@ -87,51 +80,55 @@ extern "C" {
 // The buffer the page writes its text into, size bytes long.
 char* playground_text_buffer(std::size_t size) {
     session& s = state();
+    s.views.clear();
+    s.index.clear();
+    s.errors.clear();
     s.text.assign(size, '\0');
     return s.text.data();
 }
 
-// Lexes the text in the buffer; returns the number of tokens. keep_going
-// asks for every error instead of stopping at the first.
+// Scans the text in the buffer up to its first error or, with keep_going, to
+// its end, as exprlex-dump does with -k; returns the number of tokens.
 std::size_t playground_lex(int keep_going) {
-    (void)keep_going;
     session& s = state();
-    s.ok = s.lexer.tokenize(s.text);
+    s.keep_going = keep_going != 0;
+    s.views.clear();
     s.index.clear();
     s.errors.clear();
-    s.index.reserve(tokens().size() * field_count);
     dump::line_tracker lines(s.text);
+    exprlex::scanner scanner(s.text);
+    exprlex::token_view v;
     std::size_t previous_end = 0;
-    for (const exprlex::token& t : tokens()) {
-        const exprlex::position pos = lines.advance_to(t.offset);
+    while (scanner.next(v)) {
+        // A diagnostic can point before its token's offset: place it first.
+        const bool failed = exprlex::is_failure(v.kind);
+        const exprlex::position error_at =
+            failed ? lines.advance_to(dump::error_offset(owned(v))) : exprlex::position{};
+        const exprlex::position pos = lines.advance_to(v.offset);
         std::size_t begin = 0;
         std::size_t end = 0;
-        raw_span(s.text, t, begin, end);
+        raw_span(v, begin, end);
         // Spans never overlap, nor leave the text.
         begin = std::min(std::max(begin, previous_end), s.text.size());
         end = std::min(std::max(end, begin), s.text.size());
         previous_end = end;
-        if (t.is_failure()) {
-            s.errors.push_back(static_cast<std::uint32_t>(s.index.size() / field_count));
+        if (failed) {
+            s.errors.push_back(error_entry{s.views.size(), error_at});
         }
+        s.views.push_back(v);
         s.index.insert(s.index.end(),
-                       {static_cast<std::int32_t>(t.kind), narrow(t.offset), narrow(begin),
+                       {static_cast<std::int32_t>(v.kind), narrow(v.offset), narrow(begin),
                         narrow(end), narrow(pos.line), narrow(pos.column)});
+        if (failed && !s.keep_going) {
+            break;
+        }
     }
-    return tokens().size();
+    return s.views.size();
 }
 
-// Per token: kind, offset, first and past-last byte covered, line, column.
+// Per token: kind, offset, first and past-last byte it stands for, line, column.
 const std::int32_t* playground_index() {
     return state().index.data();
-}
-
-int playground_ok() {
-    return state().ok ? 1 : 0;
-}
-
-std::size_t playground_end_offset() {
-    return state().lexer.end_token().offset;
 }
 
 std::size_t playground_error_count() {
@@ -140,7 +137,7 @@ std::size_t playground_error_count() {
 
 // The token index of the i-th error.
 std::size_t playground_error_token(std::size_t i) {
-    return i < state().errors.size() ? state().errors[i] : 0;
+    return i < state().errors.size() ? state().errors[i].token : 0;
 }
 
 // The last string a function below made, and its size.
@@ -155,13 +152,12 @@ std::size_t playground_string_size() {
 std::size_t playground_token_json(std::size_t i) {
     session& s = state();
     s.scratch.clear();
-    if (i >= tokens().size()) {
-        return 0;
+    if (i < s.views.size()) {
+        const std::int32_t* f = &s.index[i * field_count];
+        dump::append_json_token(s.scratch, token_at(i),
+                                exprlex::position{static_cast<std::size_t>(f[f_line]),
+                                                  static_cast<std::size_t>(f[f_column])});
     }
-    const std::int32_t* f = &s.index[i * field_count];
-    append_json_token(s.scratch, tokens()[i],
-                      exprlex::position{static_cast<std::size_t>(f[f_line]),
-                                        static_cast<std::size_t>(f[f_column])});
     return s.scratch.size();
 }
 
@@ -169,8 +165,8 @@ std::size_t playground_token_json(std::size_t i) {
 std::size_t playground_token_listing(std::size_t i) {
     session& s = state();
     s.scratch.clear();
-    if (i < tokens().size()) {
-        dump::append_escaped(s.scratch, tokens()[i].text);
+    if (i < s.views.size()) {
+        dump::append_escaped(s.scratch, token_at(i).text);
     }
     return s.scratch.size();
 }
@@ -180,7 +176,8 @@ std::size_t playground_diagnostic(std::size_t i) {
     session& s = state();
     s.scratch.clear();
     if (i < s.errors.size()) {
-        s.scratch = dump::diagnostic(input_name, s.text, tokens()[s.errors[i]]);
+        const error_entry& e = s.errors[i];
+        s.scratch = dump::diagnostic(input_name, s.text, token_at(e.token), e.at);
     }
     return s.scratch.size();
 }
@@ -188,10 +185,10 @@ std::size_t playground_diagnostic(std::size_t i) {
 // The closing line exprlex-dump --json writes for the text.
 std::size_t playground_summary_json() {
     session& s = state();
-    s.scratch = "{\"input\":\"";
-    dump::append_json_string(s.scratch, input_name);
-    s.scratch += s.ok ? "\",\"ok\":true" : "\",\"ok\":false";
-    s.scratch += ",\"end_offset\":" + std::to_string(playground_end_offset()) + "}\n";
+    s.scratch.clear();
+    const std::size_t errors = s.errors.size();
+    dump::append_json_summary(s.scratch, input_name, errors == 0, s.text.size(),
+                              s.keep_going ? &errors : nullptr);
     return s.scratch.size();
 }
 

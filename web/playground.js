@@ -56,7 +56,7 @@ const run = {
   cols: 80,
 };
 
-// Shows a notice about the link ('link') or the text's size ('size'), or hides it.
+// Shows a notice of a kind ('damaged' link, 'link' too long, text 'size'), or hides it.
 function setNotice(text, kind = '') {
   notice.textContent = text;
   notice.hidden = text === '';
@@ -348,7 +348,7 @@ const viewList = new VirtualList($('view'), cssPixels('--view-row'), (first, las
     const a = starts[k];
     const b = k + 1 < starts.length ? starts[k + 1] : lineEnd(line);
     const number = k === 0 ? line + 1 : '';
-    out += `<div class="vrow"><span class="ln">${number}</span><span class="code">${rowHtml(a, b)}</span></div>`;
+    out += `<div class="vrow" data-r="${r}"><span class="ln">${number}</span><span class="code">${rowHtml(a, b)}</span></div>`;
   }
   return out;
 });
@@ -481,10 +481,10 @@ function lex() {
     const at = lib._playground_index();
     run.index = new Int32Array(lib.HEAPU8.buffer, at, count * FIELDS).slice();
     run.count = count;
-    run.ok = lib._playground_ok() === 1;
     const errors = new Int32Array(lib._playground_error_count());
     for (let k = 0; k < errors.length; k++) errors[k] = lib._playground_error_token(k);
     run.errors = errors;
+    run.ok = errors.length === 0;
   } catch (err) {
     setNotice(`The lexer failed on this text (${err}); reload the page to start again.`);
     document.body.dataset.state = 'failed';
@@ -509,6 +509,7 @@ function lex() {
   statusLine.textContent = `${run.count} tokens · ${run.errors.length} ${errorWord} · ${bytes.length} bytes`
     + ` · ${lineCount()} lines · ${run.ok ? 'read to its end' : keepGoing ? 'read to its end, with errors' : 'stopped at the first error'}`
     + ` · ${lexed.toFixed(1)} ms`;
+  $('summary').textContent = libString(lib._playground_summary_json()).trim();
   document.body.dataset.lexedBytes = String(bytes.length);
   document.body.dataset.state = 'idle';
 }
@@ -579,20 +580,16 @@ function loadFragment() {
     clearNotice('link');
   } catch {
     textArea.value = '';
-    setNotice('The link\'s text could not be read (its fragment is damaged), so the page starts with an empty text.', 'link');
+    setNotice('The link\'s text could not be read (its fragment is damaged), so the page starts with an empty text.', 'damaged');
   }
   selected = -1;
   scheduleLex();
 }
 
 function setMode(keep) {
-  keepGoing = keep && keepGoingAvailable();
+  keepGoing = keep;
   document.querySelector(`input[name=mode][value=${keepGoing ? 'keep' : 'stop'}]`).checked = true;
 }
-
-// Keeping on after errors needs the library's streaming scanner.
-const keepGoingAvailable = () => lib !== null && typeof lib._playground_keep_going === 'function'
-  && lib._playground_keep_going() === 1;
 
 // The byte offset in the UTF-8 form of the text area's first n characters.
 function byteOffset(text, n) {
@@ -631,6 +628,7 @@ function wire() {
     scheduleFragment();
   });
   textArea.addEventListener('input', () => {
+    clearNotice('damaged');
     scheduleLex();
     scheduleFragment();
   });
@@ -679,12 +677,6 @@ async function start() {
     setNotice(`The WebAssembly module could not be loaded: ${err}`);
     document.body.dataset.state = 'failed';
     return;
-  }
-  const keepRadio = document.querySelector('input[name=mode][value=keep]');
-  if (!keepGoingAvailable()) {
-    keepRadio.disabled = true;
-    keepRadio.parentElement.setAttribute('aria-disabled', 'true');
-    keepRadio.parentElement.title = 'needs the library\'s streaming scanner';
   }
   wire();
   loadFragment();
