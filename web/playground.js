@@ -2,8 +2,9 @@
 // to WebAssembly, and draws the tokens, the table and the errors from it.
 import createExprlex from './exprlex.mjs';
 
-// Texts above this many bytes are not lexed: the page would run out of memory.
-const TEXT_LIMIT = 16 * 1024 * 1024;
+// Texts above this many bytes are not lexed: a text of errors alone would
+// then need more memory than WebAssembly has.
+const TEXT_LIMIT = 8 * 1024 * 1024;
 // Links longer than this keep no text: browsers refuse or choke on them.
 const FRAGMENT_LIMIT = 256 * 1024;
 // Texts from this size on are lexed after a pause in typing, not on each key.
@@ -419,6 +420,7 @@ function showDetail(i) {
       + ` · <span class="k">line</span> ${t.line} · <span class="k">column</span> ${t.column}`
       + ` · <span class="k">bytes</span> ${begin}–${end}`,
     `<span class="k">text</span> <span class="v">${html(listing.length > 2000 ? `${listing.slice(0, 2000)}…` : listing)}</span>`,
+    `<span class="k">source</span> <span class="v">${bytesHtml(run.bytes, begin, Math.min(end, begin + 2000))}${end - begin > 2000 ? '…' : ''}</span>`,
   ];
   if (t.kind === 9) {
     const value = Uint8Array.from(t.text.slice(0, 2000), (c) => c.charCodeAt(0));

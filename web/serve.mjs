@@ -1,4 +1,5 @@
-// Serves a folder of static files on 127.0.0.1: `node serve.mjs FOLDER [PORT]`.
+// Serves a folder of static files on 127.0.0.1: `node serve.mjs FOLDER [PORT]`
+// (the port defaults to $PORT, then 8000).
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, resolve, sep } from 'node:path';
@@ -45,7 +46,7 @@ export function serve(root, port = 0) {
 }
 
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  const [root, port = '8000'] = process.argv.slice(2);
+  const [root, port = process.env.PORT || '8000'] = process.argv.slice(2);
   if (!root) {
     console.error('usage: node serve.mjs FOLDER [PORT]');
     process.exit(2);

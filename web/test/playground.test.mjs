@@ -288,6 +288,17 @@ describe('the playground page', () => {
     await closePage(page);
   });
 
+  test('a link followed from the page itself loads its text', async () => {
+    const page = await openPage();
+    await setText(page, 'a + b', 'type');
+    await page.evaluate(() => { location.hash = 'mode=keep-going&text=x%20%24%20y%0A%23%26'; });
+    await waitIdle(page, bytesOf('x $ y\n#&'));
+    assert.equal(await page.inputValue('#text'), 'x $ y\n#&');
+    assert.equal(await page.isChecked('input[name=mode][value=keep]'), true);
+    await checkAgainstDump(page, 'x $ y\n#&', true);
+    await closePage(page);
+  });
+
   test('a damaged link opens with an empty text and says so', async (t) => {
     for (const fragment of ['#text=%E2%82', '#text=%zz', '#text=a%', '#nothing-here', '#text=a&mode=sideways', '#mode=keep-going']) {
       await t.test(fragment, async () => {
@@ -364,7 +375,15 @@ describe('the playground page', () => {
     assert.match(shown, /string kind 9/);
     assert.match(shown, /offset 24 · line 1 · column 25/);
     assert.match(shown, /value it's/);
+    assert.match(shown, /source 'it\\'s'/);
     assert.equal(await page.getAttribute('#table-body .trow.selected', 'data-i'), String(string));
+    // The caret in the text area selects the token it stands in.
+    await page.focus('#text');
+    await page.keyboard.press('Control+Home');
+    for (let i = 0; i < 9; i++) await page.keyboard.press('ArrowRight');
+    assert.match(await page.textContent('#detail'), /^symbol kind 8 · token #2 · offset 8/);
+    await page.click(`#view [data-i="${string}"]`);
+    await page.mouse.move(1, 1);
     await page.screenshot({ path: join(shots, 'playground.png') });
     await closePage(page);
   });
