@@ -376,6 +376,7 @@ function diagnostic(k) {
   let lines = run.diagnostics.get(k);
   if (!lines) {
     lines = libString(lib._playground_diagnostic(k)).split('\n').slice(0, 3);
+    while (lines.length < 3) lines.push('');
     // Show a long source line only around its caret.
     const caret = lines[2].indexOf('^');
     if (lines[1].length > 160) {
@@ -654,6 +655,15 @@ function wire() {
     $(id).addEventListener('click', (e) => {
       const el = e.target.closest('[data-i]');
       if (el) select(Number(el.dataset.i));
+    });
+  }
+  // Arrow keys step through the tokens in the coloured view and the table.
+  for (const id of ['view', 'table-body']) {
+    $(id).addEventListener('keydown', (e) => {
+      const step = { ArrowDown: 1, ArrowRight: 1, ArrowUp: -1, ArrowLeft: -1 }[e.key];
+      if (step === undefined || run.count === 0) return;
+      e.preventDefault();
+      select(Math.max(0, Math.min(run.count - 1, selected < 0 ? 0 : selected + step)));
     });
   }
   let resizeTimer = 0;

@@ -110,6 +110,9 @@ async function openPage(fragment = '') {
   });
   page.on('pageerror', (e) => page.problems.push(`exception: ${e.message}`));
   page.on('requestfailed', (r) => page.problems.push(`request failed: ${r.url()}`));
+  page.on('request', (r) => {
+    if (!r.url().startsWith(url)) page.problems.push(`request outside the page's folder: ${r.url()}`);
+  });
   await page.goto(url + fragment);
   await page.waitForFunction(() => document.body.dataset.state === 'idle');
   return page;
@@ -382,6 +385,10 @@ describe('the playground page', () => {
     await page.keyboard.press('Control+Home');
     for (let i = 0; i < 9; i++) await page.keyboard.press('ArrowRight');
     assert.match(await page.textContent('#detail'), /^symbol kind 8 · token #2 · offset 8/);
+    // Arrow keys in the table step to the next token.
+    await page.focus('#table-body');
+    await page.keyboard.press('ArrowDown');
+    assert.match(await page.textContent('#detail'), /^\* kind 42 · token #3 · offset 13/);
     await page.click(`#view [data-i="${string}"]`);
     await page.mouse.move(1, 1);
     await page.screenshot({ path: join(shots, 'playground.png') });
