@@ -1,5 +1,4 @@
-// The playground's bridge to the library: scans the page's bytes and words
-// tokens and diagnostics with exprlex-dump's own rendering code.
+// The playground's bridge to the library; everything is worded by exprlex-dump's rendering code.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -38,8 +37,7 @@ session& state() {
     return s;
 }
 
-// The bytes of the text a token stands for: a string with its quotes, and an
-// error's one unclaimed character (its text also holds the next one).
+// The bytes a token stands for: a string with its quotes, an error's one unclaimed character.
 void raw_span(const exprlex::token_view& v, std::size_t& begin, std::size_t& end) {
     begin = v.offset;
     end = v.offset + v.text.size();
@@ -87,8 +85,7 @@ char* playground_text_buffer(std::size_t size) {
     return s.text.data();
 }
 
-// Scans the text in the buffer up to its first error or, with keep_going, to
-// its end, as exprlex-dump does with -k; returns the number of tokens.
+// Scans the buffer up to its first error, or to its end as -k does; returns the token count.
 std::size_t playground_lex(int keep_going) {
     session& s = state();
     s.keep_going = keep_going != 0;

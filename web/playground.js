@@ -1,9 +1,7 @@
-// The playground: lexes the text area's UTF-8 bytes with the library compiled
-// to WebAssembly, and draws the tokens, the table and the errors from it.
+// The playground: lexes the text area's UTF-8 bytes in WebAssembly and draws what it gives.
 import createExprlex from './exprlex.mjs';
 
-// Texts above this many bytes are not lexed: a text of errors alone would
-// then need more memory than WebAssembly has.
+// Texts above this many bytes are not lexed: all errors, they would outgrow WebAssembly's memory.
 const TEXT_LIMIT = 8 * 1024 * 1024;
 // Links longer than this keep no text: browsers refuse or choke on them.
 const FRAGMENT_LIMIT = 256 * 1024;
@@ -117,8 +115,7 @@ function sequenceLength(bytes, i, end) {
   return n;
 }
 
-// HTML for the bytes from a to b: characters where whole, and \r or \xNN
-// for control codes and for bytes that form no character here.
+// HTML for bytes a to b: whole characters as such, control codes and stray bytes as \r or \xNN.
 function bytesHtml(bytes, a, b) {
   let out = '';
   let i = a;

@@ -1,5 +1,4 @@
-// Serves a folder of static files on 127.0.0.1: `node serve.mjs FOLDER [PORT]`
-// (the port defaults to $PORT, then 8000).
+// Serves a folder on 127.0.0.1: `node serve.mjs FOLDER [PORT]`, the port from $PORT or 8000.
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, resolve, sep } from 'node:path';

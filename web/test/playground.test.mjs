@@ -1,5 +1,4 @@
-// Drives the built playground page in headless Chromium and checks it against
-// exprlex-dump on the very same bytes.
+// Drives the built playground in headless Chromium and checks it against exprlex-dump's output.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -54,8 +53,7 @@ function listing(text) {
   return out.length > 200 ? `${out.slice(0, 200)}…` : out;
 }
 
-// What exprlex-dump --json (with -k when keepGoing) says of these bytes,
-// read from a file named as the page names its text.
+// What exprlex-dump --json (and -k) says of these bytes, in a file named as the page names its text.
 function dump(bytes, keepGoing) {
   const dir = mkdtempSync(join(tmpdir(), 'exprlex-web-'));
   try {
@@ -89,6 +87,8 @@ before(async () => {
   url = `http://127.0.0.1:${server.address().port}/`;
   browser = await chromium.launch({
     executablePath: findBrowser(),
+    // Chromium's sandbox cannot run as root; Playwright then passes --no-sandbox.
+    chromiumSandbox: process.getuid?.() !== 0,
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
   });
@@ -154,8 +154,7 @@ async function setMode(page, keepGoing) {
   await page.waitForFunction(() => document.body.dataset.state === 'idle');
 }
 
-// Scrolls a list the page draws only where visible from top to bottom, and
-// returns what each row showed. Page side.
+// Page side: scrolls through a list drawn only where visible, and returns what each row showed.
 async function collectRows({ scroller, row, from }) {
   const box = document.querySelector(scroller);
   const frame = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
@@ -185,8 +184,7 @@ const viewRows = (page, from) => page.evaluate(collectRows, { scroller: '#view',
 const errorRows = async (page) => (await page.evaluate(collectRows, { scroller: '#errors', row: '.erow' }))
   .map((r) => r.text);
 
-// Checks every table row, every token's colour class, the errors and the
-// closing line against exprlex-dump.
+// Checks the table, each token's family class, the errors and the closing line against exprlex-dump.
 async function checkAgainstDump(page, text, keepGoing) {
   const bytes = bytesOf(text);
   const expected = dump(bytes, keepGoing);
