@@ -1,0 +1,694 @@
+// The playground: lexes the text area's UTF-8 bytes in WebAssembly and draws what it gives.
+import createExprlex from './exprlex.mjs';
+
+// Texts above this many bytes are not lexed: all errors, they would outgrow WebAssembly's memory.
+const TEXT_LIMIT = 8 * 1024 * 1024;
+// Links longer than this keep no text: browsers refuse or choke on them.
+const FRAGMENT_LIMIT = 256 * 1024;
+// Texts from this size on are lexed after a pause in typing, not on each key.
+const DEBOUNCE_FROM = 64 * 1024;
+// No scroll area is made taller than this; longer lists scale the scroll position.
+const MAX_SCROLL_HEIGHT = 8000000;
+// A table cell shows at most this many characters of a token's text.
+const CELL_CHARS = 200;
+// Per token, the index holds kind, offset, first byte, past-last byte, line, column.
+const FIELDS = 6;
+
+const examples = [
+  ['The README example', "rate := base * 1.5e3 + 'it\\'s' # comment\n / $"],
+  ['An order (exprlex-dump)', "total := price * 1.2e1 + 'fee\\n'\n\tcount <> 3 $\n"],
+  ['Where a number ends', '1e5e3 + .5 * 5. - 1e+5 / 12else'],
+  ['Where a name ends', 'alpha_1 & beta | gamma2 + _x'],
+  ['Strings and escapes', "'tab\\there' + 'it\\'s' + 'back\\\\slash' + 'never closed"],
+  ['Comments of all three styles', '# to the end of the line\nx // also to the end\n/* a block\n   over lines */ y /* never closed'],
+  ['Operators', 'a := b << 2 >= c <> d != e == f; g ? h : i[0] ^ {j}'],
+  ['UTF-8 letters', "name := 'café' + naïve"],
+];
+
+const $ = (id) => document.getElementById(id);
+const textArea = $('text');
+const statusLine = $('status');
+const notice = $('notice');
+const detail = $('detail');
+const encoder = new TextEncoder();
+const ascii = new TextDecoder('utf-8');
+
+let lib = null;
+let keepGoing = false;
+let selected = -1;
+let lexTimer = 0;
+let fragmentTimer = 0;
+
+// What the last run gave; everything drawn comes from here.
+const run = {
+  bytes: new Uint8Array(0),
+  count: 0,
+  index: new Int32Array(0),
+  ok: true,
+  errors: new Int32Array(0),
+  // Bytes from here on were not read: the run stopped at an error.
+  readEnd: 0,
+  lineStart: new Int32Array([0, 1]),
+  lineRows: new Int32Array([0, 1]),
+  breaks: new Map(),
+  diagnostics: new Map(),
+  cols: 80,
+};
+
+// Shows a notice of a kind ('damaged' link, 'link' too long, text 'size'), or hides it.
+function setNotice(text, kind = '') {
+  notice.textContent = text;
+  notice.hidden = text === '';
+  notice.dataset.kind = kind;
+}
+
+function clearNotice(kind) {
+  if (notice.dataset.kind === kind) setNotice('');
+}
+
+// A string the library made, from its scratch buffer.
+function libString(size) {
+  const at = lib._playground_string();
+  return ascii.decode(lib.HEAPU8.subarray(at, at + size));
+}
+
+function tokenJson(i) {
+  return JSON.parse(libString(lib._playground_token_json(i)));
+}
+
+const field = (i, f) => run.index[i * FIELDS + f];
+const kindOf = (i) => field(i, 0);
+const beginOf = (i) => field(i, 2);
+const endOf = (i) => field(i, 3);
+
+function family(kind) {
+  if (kind >= 1 && kind <= 4) return 'error';
+  if (kind === 7) return 'number';
+  if (kind === 8) return 'symbol';
+  if (kind === 9) return 'string';
+  return 'operator';
+}
+
+const html = (s) => s.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
+
+// The length of a valid UTF-8 sequence at i that ends before end, or 0.
+function sequenceLength(bytes, i, end) {
+  const b = bytes[i];
+  let n = 0;
+  let lo = 0x80;
+  let hi = 0xbf;
+  if (b >= 0xc2 && b <= 0xdf) n = 2;
+  else if (b >= 0xe0 && b <= 0xef) {
+    n = 3;
+    if (b === 0xe0) lo = 0xa0;
+    if (b === 0xed) hi = 0x9f;
+  } else if (b >= 0xf0 && b <= 0xf4) {
+    n = 4;
+    if (b === 0xf0) lo = 0x90;
+    if (b === 0xf4) hi = 0x8f;
+  }
+  if (n === 0 || i + n > end) return 0;
+  if (bytes[i + 1] < lo || bytes[i + 1] > hi) return 0;
+  for (let k = 2; k < n; k++) {
+    if ((bytes[k + i] & 0xc0) !== 0x80) return 0;
+  }
+  return n;
+}
+
+// HTML for bytes a to b: whole characters as such, control codes and stray bytes as \r or \xNN.
+function bytesHtml(bytes, a, b) {
+  let out = '';
+  let i = a;
+  while (i < b) {
+    const c = bytes[i];
+    if (c >= 32 && c < 127) {
+      out += c === 38 ? '&amp;' : c === 60 ? '&lt;' : c === 62 ? '&gt;' : String.fromCharCode(c);
+      i++;
+    } else if (c === 9) {
+      out += '<span class="ws">→   </span>';
+      i++;
+    } else if (c < 32 || c === 127) {
+      out += `<span class="ctl">${c === 13 ? '\\r' : `\\x${c.toString(16).padStart(2, '0')}`}</span>`;
+      i++;
+    } else {
+      const n = sequenceLength(bytes, i, b);
+      if (n === 0) {
+        out += `<span class="byte">\\x${c.toString(16).padStart(2, '0')}</span>`;
+        i++;
+      } else {
+        out += html(new TextDecoder().decode(bytes.subarray(i, i + n)));
+        i += n;
+      }
+    }
+  }
+  return out;
+}
+
+// How many cells a byte takes in the coloured view.
+function cellWidth(c) {
+  if (c === 9 || c === 127 || (c < 32 && c !== 13)) return 4;
+  if (c === 13) return 2;
+  return (c & 0xc0) === 0x80 ? 0 : 1;
+}
+
+// Splits the text into lines and each line into rows of at most cols cells.
+function layoutRows() {
+  const bytes = run.bytes;
+  const cols = run.cols;
+  let lines = 1;
+  for (let i = 0; i < bytes.length; i++) if (bytes[i] === 10) lines++;
+  const lineStart = new Int32Array(lines + 1);
+  const lineRows = new Int32Array(lines + 1);
+  let line = 0;
+  let rows = 1;
+  let used = 0;
+  for (let i = 0; i < bytes.length; i++) {
+    const c = bytes[i];
+    if (c === 10) {
+      line++;
+      lineStart[line] = i + 1;
+      lineRows[line] = rows;
+      rows++;
+      used = 0;
+      continue;
+    }
+    const w = cellWidth(c);
+    if (w !== 0 && used + w > cols && used > 0) {
+      rows++;
+      used = 0;
+    }
+    used += w;
+  }
+  lineStart[lines] = bytes.length + 1;
+  lineRows[lines] = rows;
+  run.lineStart = lineStart;
+  run.lineRows = lineRows;
+  run.breaks = new Map();
+}
+
+const lineCount = () => run.lineStart.length - 1;
+const lineEnd = (line) => run.lineStart[line + 1] - 1;
+
+// The first byte of each row of a line.
+function rowStarts(line) {
+  let starts = run.breaks.get(line);
+  if (starts) return starts;
+  starts = [run.lineStart[line]];
+  let used = 0;
+  const end = lineEnd(line);
+  for (let i = run.lineStart[line]; i < end; i++) {
+    const w = cellWidth(run.bytes[i]);
+    if (w !== 0 && used + w > run.cols && used > 0) {
+      starts.push(i);
+      used = 0;
+    }
+    used += w;
+  }
+  run.breaks.set(line, starts);
+  return starts;
+}
+
+// The last i with array[i] <= value, over i in [0, size).
+function lastAtMost(array, size, value, stride = 1, offset = 0) {
+  let lo = 0;
+  let hi = size;
+  while (lo < hi) {
+    const mid = (lo + hi) >>> 1;
+    if (array[mid * stride + offset] <= value) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo - 1;
+}
+
+// The first token whose bytes end after at.
+function firstEndingAfter(at) {
+  let lo = 0;
+  let hi = run.count;
+  while (lo < hi) {
+    const mid = (lo + hi) >>> 1;
+    if (endOf(mid) <= at) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+// The token whose bytes hold offset, or -1.
+function tokenAt(offset) {
+  const i = lastAtMost(run.index, run.count, offset, FIELDS, 2);
+  return i >= 0 && offset < endOf(i) ? i : -1;
+}
+
+// HTML for the bytes between tokens: blanks, comments, or what was never read.
+function gapHtml(a, b) {
+  let out = '';
+  let i = a;
+  while (i < b) {
+    if (i >= run.readEnd) {
+      out += `<span class="unscanned">${bytesHtml(run.bytes, i, b)}</span>`;
+      break;
+    }
+    const stop = Math.min(b, run.readEnd);
+    const blank = isBlank(run.bytes[i]);
+    let j = i + 1;
+    while (j < stop && isBlank(run.bytes[j]) === blank) j++;
+    out += `<span class="${blank ? 'gap-blank' : 'gap-comment'}">${bytesHtml(run.bytes, i, j)}</span>`;
+    i = j;
+  }
+  return out;
+}
+
+const isBlank = (c) => c === 32 || (c >= 8 && c <= 13);
+
+function rowHtml(a, b) {
+  let out = '';
+  let t = firstEndingAfter(a);
+  let p = a;
+  while (p < b) {
+    if (t < run.count && beginOf(t) <= p) {
+      const e = Math.min(endOf(t), b);
+      if (e > p) {
+        const sel = t === selected ? ' selected' : '';
+        out += `<span class="tok tok-${family(kindOf(t))}${sel}" data-i="${t}">${bytesHtml(run.bytes, p, e)}</span>`;
+        p = e;
+      }
+      if (endOf(t) <= b) t++;
+      continue;
+    }
+    const next = t < run.count ? Math.min(beginOf(t), b) : b;
+    out += gapHtml(p, next);
+    p = next;
+  }
+  return out;
+}
+
+// A list that draws only its visible rows, whatever its length.
+class VirtualList {
+  constructor(scroller, rowHeight, draw) {
+    this.scroller = scroller;
+    this.spacer = scroller.querySelector('.vspacer');
+    this.content = scroller.querySelector('.vcontent');
+    this.rows = scroller.querySelector('.vrows');
+    this.rowHeight = rowHeight;
+    this.draw = draw;
+    this.count = 0;
+    this.first = 0;
+    this.last = 0;
+    scroller.addEventListener('scroll', () => this.render(), { passive: true });
+  }
+
+  setCount(count) {
+    this.count = count;
+    this.spacer.style.height = `${Math.min(count * this.rowHeight, MAX_SCROLL_HEIGHT)}px`;
+  }
+
+  // The scroll position mapped onto the full, unscaled height.
+  geometry() {
+    const view = this.scroller.clientHeight;
+    const full = this.count * this.rowHeight;
+    const shown = Math.min(full, MAX_SCROLL_HEIGHT);
+    const top = Math.max(0, Math.min(this.scroller.scrollTop, shown - view));
+    const scale = full > shown && shown > view ? (full - view) / (shown - view) : 1;
+    return { view, top, scale };
+  }
+
+  render() {
+    const { view, top, scale } = this.geometry();
+    const virtualTop = top * scale;
+    this.first = Math.min(this.count, Math.floor(virtualTop / this.rowHeight));
+    this.last = Math.min(this.count, Math.ceil((virtualTop + view) / this.rowHeight));
+    this.content.style.top = `${top}px`;
+    this.content.style.height = `${view}px`;
+    this.rows.style.transform = `translateY(${this.first * this.rowHeight - virtualTop}px)`;
+    this.rows.innerHTML = this.draw(this.first, this.last);
+  }
+
+  // Scrolls so that row i is in sight, if it is not.
+  reveal(i) {
+    const { view, scale } = this.geometry();
+    const y = i * this.rowHeight;
+    const virtualTop = this.scroller.scrollTop * scale;
+    if (y >= virtualTop && y + this.rowHeight <= virtualTop + view) return;
+    this.scroller.scrollTop = Math.max(0, y - view / 3) / scale;
+    this.render();
+  }
+}
+
+const cssPixels = (name) => parseFloat(getComputedStyle(document.documentElement).getPropertyValue(name));
+
+const viewList = new VirtualList($('view'), cssPixels('--view-row'), (first, last) => {
+  if (first >= last) return '';
+  let line = lastAtMost(run.lineRows, lineCount(), first);
+  let out = '';
+  for (let r = first; r < last; r++) {
+    while (run.lineRows[line + 1] <= r) line++;
+    const starts = rowStarts(line);
+    const k = r - run.lineRows[line];
+    const a = starts[k];
+    const b = k + 1 < starts.length ? starts[k + 1] : lineEnd(line);
+    const number = k === 0 ? line + 1 : '';
+    out += `<div class="vrow" data-r="${r}"><span class="ln">${number}</span><span class="code">${rowHtml(a, b)}</span></div>`;
+  }
+  return out;
+});
+
+const tableList = new VirtualList($('table-body'), cssPixels('--table-row'), (first, last) => {
+  let out = '';
+  for (let i = first; i < last; i++) {
+    const t = tokenJson(i);
+    let listing = libString(lib._playground_token_listing(i));
+    if (listing.length > CELL_CHARS) listing = `${listing.slice(0, CELL_CHARS)}…`;
+    const fam = family(t.kind);
+    const sel = i === selected ? ' selected' : '';
+    out += `<div class="trow tok-row-${fam}${sel}" role="row" data-i="${i}" data-family="${fam}">`
+      + `<span role="cell">${i}</span><span role="cell">${t.kind}</span>`
+      + `<span role="cell" class="fam-${fam}">${html(t.name)}</span><span role="cell">${html(listing)}</span>`
+      + `<span role="cell">${t.offset}</span><span role="cell">${t.line}</span>`
+      + `<span role="cell">${t.column}</span></div>`;
+  }
+  return out;
+});
+
+// The diagnostic of error k as lines: the message, the source line, the caret.
+function diagnostic(k) {
+  let lines = run.diagnostics.get(k);
+  if (!lines) {
+    lines = libString(lib._playground_diagnostic(k)).split('\n').slice(0, 3);
+    while (lines.length < 3) lines.push('');
+    // Show a long source line only around its caret.
+    const caret = lines[2].indexOf('^');
+    if (lines[1].length > 160) {
+      const from = Math.max(0, caret - 60);
+      const cut = (s) => (from > 0 ? '…' : '') + s.slice(from, from + 160);
+      lines[1] = cut(lines[1]) + (from + 160 < lines[1].length ? '…' : '');
+      lines[2] = from > 0 ? ` ${lines[2].slice(from)}` : lines[2];
+    }
+    run.diagnostics.set(k, lines);
+  }
+  return lines;
+}
+
+const errorList = new VirtualList($('errors'), cssPixels('--error-row'), (first, last) => {
+  if (run.errors.length === 0) {
+    const why = run.bytes.length === 0 ? 'No text.' : 'No errors: the text was read to its end.';
+    return `<div class="erow none"><pre>${why}</pre></div>`;
+  }
+  let out = '';
+  for (let k = first; k < last; k++) {
+    const [message, source, caret] = diagnostic(k);
+    const at = message.indexOf(': error: ');
+    const head = at < 0 ? html(message) : `${html(message.slice(0, at))}: <span class="msg">error: ${html(message.slice(at + 9))}</span>`;
+    const sel = run.errors[k] === selected ? ' selected' : '';
+    out += `<div class="erow${sel}" data-i="${run.errors[k]}" data-error="${k}"><pre>${head}\n${html(source)}\n${html(caret)}</pre></div>`;
+  }
+  return out;
+});
+
+function showDetail(i) {
+  if (i < 0 || i >= run.count) {
+    detail.innerHTML = '<span class="hint">Hover or select a token to see it whole.</span>';
+    return;
+  }
+  const t = tokenJson(i);
+  const begin = beginOf(i);
+  const end = endOf(i);
+  const listing = libString(lib._playground_token_listing(i));
+  const rows = [
+    `<b class="tok tok-${family(t.kind)}">${html(t.name)}</b> <span class="k">kind</span> ${t.kind}`
+      + ` · <span class="k">token</span> #${i} · <span class="k">offset</span> ${t.offset}`
+      + ` · <span class="k">line</span> ${t.line} · <span class="k">column</span> ${t.column}`
+      + ` · <span class="k">bytes</span> ${begin}–${end}`,
+    `<span class="k">text</span> <span class="v">${html(listing.length > 2000 ? `${listing.slice(0, 2000)}…` : listing)}</span>`,
+    `<span class="k">source</span> <span class="v">${bytesHtml(run.bytes, begin, Math.min(end, begin + 2000))}${end - begin > 2000 ? '…' : ''}</span>`,
+  ];
+  if (t.kind === 9) {
+    const value = Uint8Array.from(t.text.slice(0, 2000), (c) => c.charCodeAt(0));
+    rows.push(`<span class="k">value</span> <span class="v tok-string">${bytesHtml(value, 0, value.length)}</span>`);
+  }
+  if (t.kind >= 1 && t.kind <= 4) {
+    const k = lastAtMost(run.errors, run.errors.length, i);
+    if (k >= 0 && run.errors[k] === i) rows.push(`<span class="k">diagnostic</span> ${html(diagnostic(k)[0])}`);
+  }
+  detail.innerHTML = rows.join('<br>');
+}
+
+function select(i, { scroll = true } = {}) {
+  selected = i;
+  showDetail(i);
+  if (i >= 0 && scroll) {
+    tableList.reveal(i);
+    const at = beginOf(i);
+    const line = lastAtMost(run.lineStart, lineCount(), at);
+    const starts = rowStarts(line);
+    viewList.reveal(run.lineRows[line] + lastAtMost(starts, starts.length, at));
+    const k = lastAtMost(run.errors, run.errors.length, i);
+    if (k >= 0 && run.errors[k] === i) errorList.reveal(k);
+  }
+  redraw();
+}
+
+function redraw() {
+  viewList.render();
+  tableList.render();
+  errorList.render();
+}
+
+// Cells per row of the coloured view, from its width.
+function measureColumns() {
+  const probe = document.createElement('span');
+  probe.textContent = '0'.repeat(100);
+  probe.style.cssText = 'position:absolute;visibility:hidden;white-space:pre';
+  $('view').append(probe);
+  const cell = probe.getBoundingClientRect().width / 100 || 8;
+  probe.remove();
+  const digits = String(lineCount()).length + 1;
+  $('view').style.setProperty('--gutter', `${digits + 1}ch`);
+  const width = $('view').clientWidth - (digits + 3) * cell;
+  return Math.max(16, Math.floor(width / cell));
+}
+
+function lex() {
+  lexTimer = 0;
+  const bytes = encoder.encode(textArea.value);
+  if (bytes.length > TEXT_LIMIT) {
+    setNotice(`The text is ${bytes.length} bytes long; the playground reads at most ${TEXT_LIMIT} bytes.`, 'size');
+    document.body.dataset.state = 'idle';
+    return;
+  }
+  const started = performance.now();
+  try {
+    lib.HEAPU8.set(bytes, lib._playground_text_buffer(bytes.length));
+    const count = lib._playground_lex(keepGoing ? 1 : 0);
+    const at = lib._playground_index();
+    run.index = new Int32Array(lib.HEAPU8.buffer, at, count * FIELDS).slice();
+    run.count = count;
+    const errors = new Int32Array(lib._playground_error_count());
+    for (let k = 0; k < errors.length; k++) errors[k] = lib._playground_error_token(k);
+    run.errors = errors;
+    run.ok = errors.length === 0;
+  } catch (err) {
+    setNotice(`The lexer failed on this text (${err}); reload the page to start again.`);
+    document.body.dataset.state = 'failed';
+    return;
+  }
+  const lexed = performance.now() - started;
+  clearNotice('size');
+  run.bytes = bytes;
+  run.readEnd = run.ok || run.count === 0 ? bytes.length : endOf(run.count - 1);
+  run.diagnostics = new Map();
+  if (selected >= run.count) selected = -1;
+  run.cols = measureColumns();
+  layoutRows();
+  viewList.setCount(run.lineRows[lineCount()]);
+  tableList.setCount(run.count);
+  errorList.setCount(Math.max(1, run.errors.length));
+  $('errors').style.height = `${Math.min(Math.max(1, run.errors.length), 3) * errorList.rowHeight + 2}px`;
+  redraw();
+  showDetail(selected);
+  const errorWord = run.errors.length === 1 ? 'error' : 'errors';
+  $('error-count').textContent = `${run.errors.length} ${errorWord}`;
+  statusLine.textContent = `${run.count} tokens · ${run.errors.length} ${errorWord} · ${bytes.length} bytes`
+    + ` · ${lineCount()} lines · ${run.ok ? 'read to its end' : keepGoing ? 'read to its end, with errors' : 'stopped at the first error'}`
+    + ` · ${lexed.toFixed(1)} ms`;
+  $('summary').textContent = libString(lib._playground_summary_json()).trim();
+  document.body.dataset.lexedBytes = String(bytes.length);
+  document.body.dataset.state = 'idle';
+}
+
+function scheduleLex() {
+  document.body.dataset.state = 'busy';
+  clearTimeout(lexTimer);
+  const big = textArea.value.length >= DEBOUNCE_FROM;
+  lexTimer = setTimeout(lex, big ? 200 : 0);
+}
+
+function fragmentFor(text) {
+  const well = typeof text.toWellFormed === 'function' ? text.toWellFormed() : text;
+  return `${keepGoing ? 'mode=keep-going&' : ''}text=${encodeURIComponent(well)}`;
+}
+
+// The text and mode a fragment holds; throws when it is damaged.
+function readFragment(hash) {
+  const body = hash.replace(/^#/, '');
+  const found = { text: '', keep: false };
+  if (body === '') return found;
+  let sawText = false;
+  for (const part of body.split('&')) {
+    const eq = part.indexOf('=');
+    const key = eq < 0 ? part : part.slice(0, eq);
+    const value = eq < 0 ? '' : part.slice(eq + 1);
+    if (key === 'text' && eq >= 0) {
+      found.text = decodeURIComponent(value);
+      sawText = true;
+    } else if (key === 'mode' && (value === 'keep-going' || value === 'stop')) {
+      found.keep = value === 'keep-going';
+    } else {
+      throw new Error(`unknown part '${key}'`);
+    }
+  }
+  if (!sawText) throw new Error('no text');
+  return found;
+}
+
+function saveFragment() {
+  fragmentTimer = 0;
+  const base = location.pathname + location.search;
+  const text = textArea.value;
+  if (text === '' && !keepGoing) {
+    history.replaceState(null, '', base);
+    return;
+  }
+  const fragment = fragmentFor(text);
+  if (fragment.length > FRAGMENT_LIMIT) {
+    history.replaceState(null, '', base);
+    setNotice(`This text is too long to keep in the link (${fragment.length} characters encoded, at most ${FRAGMENT_LIMIT}); the link holds no text.`, 'link');
+    return;
+  }
+  clearNotice('link');
+  history.replaceState(null, '', `${base}#${fragment}`);
+}
+
+function scheduleFragment() {
+  clearTimeout(fragmentTimer);
+  fragmentTimer = setTimeout(saveFragment, 250);
+}
+
+function loadFragment() {
+  try {
+    const { text, keep } = readFragment(location.hash);
+    textArea.value = text;
+    setMode(keep);
+    clearNotice('link');
+  } catch {
+    textArea.value = '';
+    setNotice('The link\'s text could not be read (its fragment is damaged), so the page starts with an empty text.', 'damaged');
+  }
+  selected = -1;
+  scheduleLex();
+}
+
+function setMode(keep) {
+  keepGoing = keep;
+  document.querySelector(`input[name=mode][value=${keepGoing ? 'keep' : 'stop'}]`).checked = true;
+}
+
+// The byte offset in the UTF-8 form of the text area's first n characters.
+function byteOffset(text, n) {
+  let bytes = 0;
+  for (let i = 0; i < n; i++) {
+    const c = text.charCodeAt(i);
+    if (c < 0x80) bytes += 1;
+    else if (c < 0x800) bytes += 2;
+    else if (c >= 0xd800 && c <= 0xdbff && i + 1 < n) {
+      const d = text.charCodeAt(i + 1);
+      if (d >= 0xdc00 && d <= 0xdfff) {
+        bytes += 4;
+        i++;
+      } else bytes += 3;
+    } else bytes += 3;
+  }
+  return bytes;
+}
+
+function followCaret() {
+  if (document.body.dataset.state !== 'idle') return;
+  const at = byteOffset(textArea.value, textArea.selectionStart);
+  const i = tokenAt(at);
+  if (i >= 0 && i !== selected) select(i);
+}
+
+function wire() {
+  const pick = $('examples');
+  examples.forEach(([name], n) => pick.add(new Option(name, String(n))));
+  pick.addEventListener('change', () => {
+    if (pick.value === '') return;
+    textArea.value = examples[Number(pick.value)][1];
+    pick.value = '';
+    selected = -1;
+    scheduleLex();
+    scheduleFragment();
+  });
+  textArea.addEventListener('input', () => {
+    clearNotice('damaged');
+    scheduleLex();
+    scheduleFragment();
+  });
+  for (const type of ['click', 'keyup', 'select']) textArea.addEventListener(type, followCaret);
+  for (const radio of document.querySelectorAll('input[name=mode]')) {
+    radio.addEventListener('change', () => {
+      setMode(radio.value === 'keep');
+      scheduleLex();
+      scheduleFragment();
+    });
+  }
+  window.addEventListener('hashchange', loadFragment);
+
+  const view = $('view');
+  view.addEventListener('mouseover', (e) => {
+    const el = e.target.closest('[data-i]');
+    if (el) showDetail(Number(el.dataset.i));
+  });
+  view.addEventListener('mouseleave', () => showDetail(selected));
+  for (const id of ['view', 'table-body', 'errors']) {
+    $(id).addEventListener('click', (e) => {
+      const el = e.target.closest('[data-i]');
+      if (el) select(Number(el.dataset.i));
+    });
+  }
+  // Arrow keys step through the tokens in the coloured view and the table.
+  for (const id of ['view', 'table-body']) {
+    $(id).addEventListener('keydown', (e) => {
+      const step = { ArrowDown: 1, ArrowRight: 1, ArrowUp: -1, ArrowLeft: -1 }[e.key];
+      if (step === undefined || run.count === 0) return;
+      e.preventDefault();
+      select(Math.max(0, Math.min(run.count - 1, selected < 0 ? 0 : selected + step)));
+    });
+  }
+  let resizeTimer = 0;
+  new ResizeObserver(() => {
+    clearTimeout(resizeTimer);
+    resizeTimer = setTimeout(() => {
+      const cols = measureColumns();
+      if (cols !== run.cols) {
+        run.cols = cols;
+        layoutRows();
+        viewList.setCount(run.lineRows[lineCount()]);
+      }
+      redraw();
+    }, 50);
+  }).observe(view);
+}
+
+async function start() {
+  try {
+    lib = await createExprlex();
+  } catch (err) {
+    statusLine.textContent = 'the lexer could not be loaded';
+    setNotice(`The WebAssembly module could not be loaded: ${err}`);
+    document.body.dataset.state = 'failed';
+    return;
+  }
+  wire();
+  loadFragment();
+}
+
+start();
