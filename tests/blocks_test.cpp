@@ -12,22 +12,22 @@ namespace chars = exprlex::chars;
 
 namespace {
 
-#define EXPECT_SAME_MASKS(a, b)                        \
-    do {                                               \
-        EXPECT_EQ((a).word, (b).word);                 \
-        EXPECT_EQ((a).number_start, (b).number_start); \
-        EXPECT_EQ((a).underscore, (b).underscore);     \
-        EXPECT_EQ((a).dot, (b).dot);                   \
-        EXPECT_EQ((a).exponent, (b).exponent);         \
-        EXPECT_EQ((a).sign, (b).sign);                 \
-        EXPECT_EQ((a).blank, (b).blank);               \
-        EXPECT_EQ((a).quote, (b).quote);               \
-        EXPECT_EQ((a).backslash, (b).backslash);       \
-        EXPECT_EQ((a).hash, (b).hash);                 \
-        EXPECT_EQ((a).slash, (b).slash);               \
-        EXPECT_EQ((a).star, (b).star);                 \
-        EXPECT_EQ((a).line_feed, (b).line_feed);       \
-        EXPECT_EQ((a).pair, (b).pair);                 \
+#define EXPECT_SAME_MASKS(a, b)                          \
+    do {                                                 \
+        EXPECT_EQ((a).word, (b).word);                   \
+        EXPECT_EQ((a).number_start, (b).number_start);   \
+        EXPECT_EQ((a).underscore, (b).underscore);       \
+        EXPECT_EQ((a).dot, (b).dot);                     \
+        EXPECT_EQ((a).exponent, (b).exponent);           \
+        EXPECT_EQ((a).sign, (b).sign);                   \
+        EXPECT_EQ((a).blank, (b).blank);                 \
+        EXPECT_EQ((a).quote, (b).quote);                 \
+        EXPECT_EQ((a).backslash, (b).backslash);         \
+        EXPECT_EQ((a).hash, (b).hash);                   \
+        EXPECT_EQ((a).comment_slash, (b).comment_slash); \
+        EXPECT_EQ((a).closer_star, (b).closer_star);     \
+        EXPECT_EQ((a).line_feed, (b).line_feed);         \
+        EXPECT_EQ((a).pair, (b).pair);                   \
     } while (false)
 
 // Every classifier this machine runs gives the portable one's masks.
@@ -77,7 +77,7 @@ TEST(Blocks, EveryByteInEveryLane) {
 // Every pair of bytes that could form an operator, at every lane, the last
 // one with its second byte after the block.
 TEST(Blocks, PairsOfOperatorCharacters) {
-    const std::string chars_to_try = "<>=!:+;&a ";
+    const std::string chars_to_try = "<>=!:+;&a /*";
     for (char c0 : chars_to_try) {
         for (char c1 : chars_to_try) {
             for (unsigned lane = 0; lane < 64; ++lane) {
@@ -90,6 +90,8 @@ TEST(Blocks, PairsOfOperatorCharacters) {
                 detail::classify_portable(block.data(), m);
                 EXPECT_EQ(bit(m.pair, lane), detail::forms_pair(static_cast<unsigned char>(c0),
                                                                 static_cast<unsigned char>(c1)));
+                EXPECT_EQ(bit(m.comment_slash, lane), c0 == '/' && (c1 == '/' || c1 == '*'));
+                EXPECT_EQ(bit(m.closer_star, lane), c0 == '*' && c1 == '/');
             }
         }
     }

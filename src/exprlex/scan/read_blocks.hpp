@@ -193,7 +193,8 @@ struct block_carry {
     const char* start = nullptr;
     // The next block's first byte belongs to the opener of a block comment.
     bool skip = false;
-    // A block comment's last byte so far is a '*' that may begin its closer.
+    // A block comment's last byte so far is a '*' that the next block's
+    // first byte, a '/', closes.
     bool star = false;
     // A string's body so far ends in an odd run of backslashes, which
     // escapes the next byte.
@@ -318,8 +319,8 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
         return true;
     }
 
-    // The '/' of each "*/".
-    const std::uint64_t closers = (m.star & (m.slash >> 1)) << 1;
+    // The '/' of each "*/", when it lies in the block.
+    const std::uint64_t closers = m.closer_star << 1;
 
     unsigned from = 0;
     if (carry.open != block_carry::none) {
@@ -327,13 +328,16 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
         switch (carry.open) {
             case block_carry::line_comment: close = m.line_feed; break;
             case block_carry::block_comment:
-                close = (closers | (carry.star ? m.slash & 1 : 0)) & (carry.skip ? all << 2 : all);
+                // A '*' ended the last block and this one begins with the '/';
+                // or the first byte is the opener's own '*'.
+                close = (carry.skip ? (m.closer_star & ~std::uint64_t{1}) << 1 : closers) |
+                        std::uint64_t{carry.star};
                 break;
             default: close = quotes; break;
         }
         if (close == 0) {
             // Nothing but the comment or the string's body.
-            carry.star = carry.open == block_carry::block_comment && (m.star >> 63) != 0;
+            carry.star = carry.open == block_carry::block_comment && (m.closer_star >> 63) != 0;
             carry.escape = odd_run_at_end;
             carry.escaped = carry.escaped || m.backslash != 0;
             carry.skip = false;
@@ -372,7 +376,7 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
             } else if (block != 0) {
                 carry.open = block_carry::block_comment;
                 // The opener's own '*' closes nothing.
-                carry.star = (m.star >> 63) != 0 && o + 1 < 63;
+                carry.star = (m.closer_star >> 63) != 0 && o + 1 < 63;
                 carry.skip = o == 63;
             } else {
                 carry.open = block_carry::line_comment;
@@ -398,13 +402,7 @@ EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, bloc
     constexpr std::uint64_t all = ~std::uint64_t{0};
     t.closed_string = nullptr;
 
-    // A '/' opens a comment when a '/' or a '*' follows it, the byte after
-    // the block for the last bit.
-    const auto after = static_cast<unsigned char>(p[64]);
-    const std::uint64_t slash_next =
-        ((m.slash | m.star) >> 1) |
-        (static_cast<std::uint64_t>((after == '/') | (after == '*')) << 63);
-    const std::uint64_t openers = m.quote | m.hash | (m.slash & slash_next);
+    const std::uint64_t openers = m.quote | m.hash | m.comment_slash;
     std::uint64_t inside = 0;
     std::uint64_t string_first = 0;
     std::uint64_t string_last = 0;
