@@ -187,9 +187,10 @@ inline constexpr bulk_tables bulk{};
 // What goes on from one block into the next: a comment or a string that
 // the block leaves open.
 struct block_carry {
-    enum open_kind : unsigned char { none, line_comment, block_comment, string };
+    enum open_kind : unsigned char { none, line_comment, block_comment, string, name, number };
     open_kind open = none;
-    // Where it began: a comment's first character, a string's opening quote.
+    // Where it began: a comment's first character, a string's opening quote,
+    // the first character of a name or a number.
     const char* start = nullptr;
     // The next block's first byte belongs to the opener of a block comment.
     bool skip = false;
@@ -234,6 +235,16 @@ struct block_tokens {
     const char* closed_string;
     unsigned closed_at;
     bool closed_escaped;
+    // A name or a number that an earlier block left open and this one ends:
+    // its first character and kind, and where in this block it ends; or, in
+    // plain_word, one the masks do not settle, for the plain scanner.
+    const char* closed_word;
+    token_kind closed_kind;
+    unsigned closed_word_end;
+    const char* plain_word;
+    // Where the next block begins: the limit, or the block's end when a word
+    // there goes on into the next one.
+    unsigned advance;
 };
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -291,7 +302,7 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
         }
         const std::uint64_t opening = quotes & in_string;
         std::uint64_t closing = quotes & ~in_string;
-        inside = in_string | closing;
+        inside |= in_string | closing;
         // A run of the mask is a string's quote and body; the bit after it
         // is its closing quote.
         const std::uint64_t with_backslash = after_runs_with(in_string, m.backslash);
@@ -344,7 +355,7 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
             return false;
         }
         const unsigned c = low_bit(close);
-        inside = bits_between(0, c);
+        inside |= bits_between(0, c);
         if (carry.open == block_carry::string) {
             t.closed_string = carry.start;
             t.closed_at = c;
@@ -401,26 +412,62 @@ EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, bloc
                                        block_tokens& t) noexcept {
     constexpr std::uint64_t all = ~std::uint64_t{0};
     t.closed_string = nullptr;
+    t.closed_at = 0;
+    t.closed_escaped = false;
+    t.closed_word = nullptr;
+    t.closed_kind = token_kind::none;
+    t.closed_word_end = 0;
+    t.plain_word = nullptr;
+    t.first = 0;
+    t.last = 0;
+    t.pairs = 0;
+    t.escaped = 0;
+    t.limit = 64;
+    t.advance = 64;
+    t.step = block_step::next_block;
 
-    const std::uint64_t openers = m.quote | m.hash | m.comment_slash;
+    // A name or a number that the last block left open goes on through this
+    // block's first run of word characters: a name with letters, digits and
+    // '_', a number with digits; anything else in it is for the plain
+    // scanner, from the word's start.
     std::uint64_t inside = 0;
+    // A sign after such a name joins no number.
+    std::uint64_t unjoined = 0;
+    if (carry.open == block_carry::name || carry.open == block_carry::number) {
+        const bool name = carry.open == block_carry::name;
+        const std::uint64_t run = (m.word & 1) != 0 ? runs_from(m.word, 1) : 0;
+        const std::uint64_t allowed = name ? m.word & ~m.dot : m.number_start & ~m.dot;
+        if ((run & ~allowed) != 0) {
+            t.plain_word = carry.start;
+            t.limit = 0;
+            t.advance = 0;
+            carry.open = block_carry::none;
+            return;
+        }
+        if (run == all) {
+            // The word goes on through the whole block.
+            return;
+        }
+        t.closed_word = carry.start;
+        t.closed_kind = name ? token_kind::symbol : token_kind::number;
+        t.closed_word_end = run == 0 ? 0 : low_bit(~run);
+        inside = run;
+        unjoined = name ? std::uint64_t{1} << t.closed_word_end : 0;
+        carry.open = block_carry::none;
+    }
+
+    const std::uint64_t openers = (m.quote | m.hash | m.comment_slash) & ~inside;
     std::uint64_t string_first = 0;
     std::uint64_t string_last = 0;
     std::uint64_t escaped = 0;
     if ((openers != 0 || carry.open != block_carry::none) &&
         !find_regions(p, m, openers, carry, t, inside, string_first, string_last, escaped)) {
-        t.first = 0;
-        t.last = 0;
-        t.pairs = 0;
-        t.escaped = 0;
-        t.limit = 64;
-        t.step = block_step::next_block;
         return;
     }
 
     const std::uint64_t number_start = m.number_start;
     // A sign after an exponent letter after a digit or '.' belongs to the number.
-    const std::uint64_t joined_sign = m.sign & (m.exponent << 1) & (number_start << 2);
+    const std::uint64_t joined_sign = m.sign & (m.exponent << 1) & (number_start << 2) & ~unjoined;
     const std::uint64_t word = m.word | joined_sign;
     const std::uint64_t word_first = word & ~(word << 1);
     const std::uint64_t word_last = word & ~(word >> 1);
@@ -441,6 +488,7 @@ EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, bloc
     // A word that reaches the last bit may go on, and so may a pair that
     // starts there.
     const std::uint64_t outside_firsts = word_first & ~inside;
+    bool word_goes_on = false;
     if (((word & ~inside) >> 63) != 0) {
         // The kind of that word's step, by masks: it differs from block to block.
         limit = high_bit(outside_firsts);
@@ -448,6 +496,12 @@ EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, bloc
         const unsigned underscore = (m.underscore >> limit) & 1;
         step = static_cast<block_step>(static_cast<unsigned>(block_step::name) + number +
                                        (underscore << 1));
+        // A name of letters, digits and '_' or a number of digits goes on
+        // into the next block, which ends it.
+        const std::uint64_t part = from_bit(limit);
+        word_goes_on = step == block_step::name     ? (part & (m.dot | joined_sign)) == 0
+                       : step == block_step::number ? (part & ~(number_start & ~m.dot)) == 0
+                                                    : false;
     }
     if ((pairs >> 63) != 0 && limit > 63) {
         limit = 63;
@@ -485,6 +539,14 @@ EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, bloc
         // The plain scanner takes it from the limit on.
         carry.open = block_carry::none;
     }
+    if (word_goes_on && step != block_step::plain) {
+        carry.open = step == block_step::name ? block_carry::name : block_carry::number;
+        carry.start = p + limit;
+        step = block_step::next_block;
+        t.advance = 64;
+    } else {
+        t.advance = limit;
+    }
     const std::uint64_t keep = limit < 64 ? below_bit(limit) : all;
     t.first = (outside_firsts | (single & ~(pairs << 1)) | string_first) & keep;
     t.last = ((word_last & ~inside) | (single & ~pairs) | string_last) & keep;
@@ -514,6 +576,20 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
         classify(p, m);
         block_tokens t;
         find_tokens(p, m, carry, t);
+        if (t.plain_word != nullptr) {
+            // A word from an earlier block that the masks do not settle.
+            cursor_ = t.plain_word;
+            if (read_next_token(*out)) {
+                ++out;
+            }
+            p = cursor_;
+            continue;
+        }
+        if (t.closed_word != nullptr) {
+            *out++ = {t.closed_word,
+                      static_cast<std::size_t>(p + t.closed_word_end - t.closed_word),
+                      t.closed_kind, false};
+        }
         if (t.closed_string != nullptr) {
             const char* body = t.closed_string + 1;
             *out++ = {body, static_cast<std::size_t>(p + t.closed_at - body), token_kind::string,
@@ -563,7 +639,7 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
         for (std::uint64_t escaped = t.escaped & t.last; escaped != 0; escaped &= escaped - 1) {
             block_first[bit_count(t.last & below_bit(low_bit(escaped)))].escaped = true;
         }
-        p += t.limit;
+        p += t.advance;
         if (t.step == block_step::next_block) {
             continue;
         }
