@@ -26,6 +26,7 @@ namespace {
         EXPECT_EQ((a).hash, (b).hash);                   \
         EXPECT_EQ((a).comment_slash, (b).comment_slash); \
         EXPECT_EQ((a).closer_star, (b).closer_star);     \
+        EXPECT_EQ((a).block_slash, (b).block_slash);     \
         EXPECT_EQ((a).line_feed, (b).line_feed);         \
         EXPECT_EQ((a).pair, (b).pair);                   \
     } while (false)
@@ -92,6 +93,7 @@ TEST(Blocks, PairsOfOperatorCharacters) {
                                                                 static_cast<unsigned char>(c1)));
                 EXPECT_EQ(bit(m.comment_slash, lane), c0 == '/' && (c1 == '/' || c1 == '*'));
                 EXPECT_EQ(bit(m.closer_star, lane), c0 == '*' && c1 == '/');
+                EXPECT_EQ(bit(m.block_slash, lane), c0 == '/' && c1 == '*');
             }
         }
     }

@@ -38,6 +38,8 @@ struct block_masks {
     std::uint64_t line_feed;
     // A '/' that a '/' or a '*' follows: a comment opener.
     std::uint64_t comment_slash;
+    // A '/' that a '*' follows: a block comment's opener.
+    std::uint64_t block_slash;
     // A '*' that a '/' follows: the closer of a block comment.
     std::uint64_t closer_star;
     // The byte and the next one form a two-character operator.
@@ -109,6 +111,7 @@ inline void classify_portable(const char* p, block_masks& m) noexcept {
         m.hash |= (k & class_hash) ? bit : 0;
         m.line_feed |= (k & class_line_feed) ? bit : 0;
         m.comment_slash |= c == '/' && (c1 == '/' || c1 == '*') ? bit : 0;
+        m.block_slash |= c == '/' && c1 == '*' ? bit : 0;
         m.closer_star |= c == '*' && c1 == '/' ? bit : 0;
         m.pair |= forms_pair(c, c1) ? bit : 0;
     }
@@ -172,6 +175,7 @@ inline void classify_sse2(const char* p, block_masks& m) noexcept {
         m.line_feed |= EXPRLEX_BITS(EXPRLEX_EQ(c, '\n'));
         m.comment_slash |= EXPRLEX_BITS(
             _mm_and_si128(EXPRLEX_EQ(c, '/'), _mm_or_si128(slash1, EXPRLEX_EQ(c1, '*'))));
+        m.block_slash |= EXPRLEX_BITS(_mm_and_si128(EXPRLEX_EQ(c, '/'), EXPRLEX_EQ(c1, '*')));
         m.closer_star |= EXPRLEX_BITS(_mm_and_si128(EXPRLEX_EQ(c, '*'), slash1));
         m.pair |= EXPRLEX_BITS(pair);
     }
@@ -213,30 +217,31 @@ struct nibble_tables {
             return bits;
         };
         const entry entries[] = {
-            {0, 1u << 0, 0xfffe, set({4, 6})},      // letters A to O, a to o
-            {0, 1u << 1, 0x07ff, set({5, 7})},      // letters P to Z, p to z
-            {0, 1u << 2, 0x03ff, set({3})},         // digits
-            {0, 1u << 3, set({15}), set({5})},      // '_'
-            {0, 1u << 4, set({14}), set({2})},      // '.'
-            {0, 1u << 5, set({5}), set({4, 6})},    // 'E', 'e'
-            {0, 1u << 6, set({11, 13}), set({2})},  // '+', '-'
-            {0, 1u << 7, 0x3f00, set({0})},         // backspace to carriage return
-            {1, 1u << 4, set({0}), set({2})},       // space
-            {1, 1u << 5, set({7}), set({2})},       // quote
-            {1, 1u << 6, set({3}), set({2})},       // '#'
-            {1, 1u << 7, set({12}), set({5})},      // backslash
-            {2, 1u << 0, set({15}), set({2})},      // '/' first
-            {2, 1u << 1, set({10}), set({2})},      // '*' first
-            {2, 1u << 2, set({10}), set({0})},      // line feed
-            {2, 1u << 3, set({12}), set({3})},      // '<' first
-            {2, 1u << 4, set({14}), set({3})},      // '>' first
-            {2, 1u << 5, set({10, 13}), set({3})},  // ':', '=' first
-            {2, 1u << 6, set({1}), set({2})},       // '!' first
-            {3, 1u << 0, set({10, 15}), set({2})},  // '*' or '/' after a '/'
-            {3, 1u << 1, set({15}), set({2})},      // '/' after a '*'
-            {3, 0x78, set({13}), set({3})},         // '=' after any first of a pair
-            {3, 0x18, set({14}), set({3})},         // '>' after '<' or '>'
-            {3, 0x08, set({12}), set({3})},         // '<' after '<'
+            {0, 1u << 0, 0xfffe, set({4, 6})},            // letters A to O, a to o
+            {0, 1u << 1, 0x07ff, set({5, 7})},            // letters P to Z, p to z
+            {0, 1u << 2, 0x03ff, set({3})},               // digits
+            {0, 1u << 3, set({15}), set({5})},            // '_'
+            {0, 1u << 4, set({14}), set({2})},            // '.'
+            {0, 1u << 5, set({5}), set({4, 6})},          // 'E', 'e'
+            {0, 1u << 6, set({11, 13}), set({2})},        // '+', '-'
+            {0, 1u << 7, 0x3f00, set({0})},               // backspace to carriage return
+            {1, 1u << 4, set({0}), set({2})},             // space
+            {1, 1u << 5, set({7}), set({2})},             // quote
+            {1, 1u << 6, set({3}), set({2})},             // '#'
+            {1, 1u << 7, set({12}), set({5})},            // backslash
+            {2, 1u << 0 | 1u << 7, set({15}), set({2})},  // '/' first
+            {2, 1u << 1, set({10}), set({2})},            // '*' first
+            {2, 1u << 2, set({10}), set({0})},            // line feed
+            {2, 1u << 3, set({12}), set({3})},            // '<' first
+            {2, 1u << 4, set({14}), set({3})},            // '>' first
+            {2, 1u << 5, set({10, 13}), set({3})},        // ':', '=' first
+            {2, 1u << 6, set({1}), set({2})},             // '!' first
+            {3, 1u << 0, set({10, 15}), set({2})},        // '*' or '/' after a '/'
+            {3, 1u << 1, set({15}), set({2})},            // '/' after a '*'
+            {3, 1u << 7, set({10}), set({2})},            // '*' after a '/'
+            {3, 0x78, set({13}), set({3})},               // '=' after any first of a pair
+            {3, 0x18, set({14}), set({3})},               // '>' after '<' or '>'
+            {3, 0x08, set({12}), set({3})},               // '<' after '<'
         };
         for (const entry& e : entries) {
             for (unsigned half = 0; half < 16; ++half) {
@@ -307,6 +312,7 @@ __attribute__((target("avx2"))) inline void classify_avx2(const char* p, block_m
 #define EXPRLEX_LINE_FEED(n) EXPRLEX_TOP(n.d, 2)
 #define EXPRLEX_COMMENT_SLASH(n) EXPRLEX_TOP(n.de, 0)
 #define EXPRLEX_CLOSER_STAR(n) EXPRLEX_TOP(n.de, 1)
+#define EXPRLEX_BLOCK_SLASH(n) EXPRLEX_TOP(n.de, 7)
 #define EXPRLEX_PAIR(n) EXPRLEX_ANY(n.de, 0x78)
     m.word = ~EXPRLEX_MASK(EXPRLEX_WORD);
     m.number_start = ~EXPRLEX_MASK(EXPRLEX_NUMBER_START);
@@ -321,8 +327,10 @@ __attribute__((target("avx2"))) inline void classify_avx2(const char* p, block_m
     m.line_feed = EXPRLEX_MASK(EXPRLEX_LINE_FEED);
     m.comment_slash = EXPRLEX_MASK(EXPRLEX_COMMENT_SLASH);
     m.closer_star = EXPRLEX_MASK(EXPRLEX_CLOSER_STAR);
+    m.block_slash = EXPRLEX_MASK(EXPRLEX_BLOCK_SLASH);
     m.pair = ~EXPRLEX_MASK(EXPRLEX_PAIR);
 #undef EXPRLEX_PAIR
+#undef EXPRLEX_BLOCK_SLASH
 #undef EXPRLEX_CLOSER_STAR
 #undef EXPRLEX_COMMENT_SLASH
 #undef EXPRLEX_LINE_FEED
