@@ -264,6 +264,67 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
                                         std::uint64_t& first, std::uint64_t& last,
                                         std::uint64_t& escaped) noexcept {
     constexpr std::uint64_t all = ~std::uint64_t{0};
+    // The '/' of each "*/", when it lies in the block.
+    const std::uint64_t closers = m.closer_star << 1;
+
+    if (m.quote == 0 && carry.open != block_carry::string &&
+        ((m.closer_star & (m.block_slash << 1)) | (closers & m.block_slash)) == 0) {
+        // Only comments, and no "/*/" or "*/*", where the middle byte may
+        // belong to either of two comments: only a scan in order tells.
+        // First the one an earlier block left open.
+        unsigned from = 0;
+        std::uint64_t closed = 0;
+        if (carry.open != block_carry::none) {
+            const std::uint64_t close =
+                carry.open == block_carry::line_comment
+                    ? m.line_feed
+                    : (carry.skip ? (m.closer_star & ~std::uint64_t{1}) << 1 : closers) |
+                          std::uint64_t{carry.star};
+            if (close == 0) {
+                carry.star = carry.open == block_carry::block_comment && (m.closer_star >> 63) != 0;
+                carry.skip = false;
+                return false;
+            }
+            from = low_bit(close) + 1;
+            closed = below_bit(from - 1) | (std::uint64_t{1} << (from - 1));
+        }
+        const std::uint64_t rest = from < 64 ? from_bit(from) : 0;
+        const std::uint64_t fresh = from < 64 ? std::uint64_t{1} << from : 0;
+        const std::uint64_t line_open = (m.hash | (m.comment_slash & ~m.block_slash)) & rest;
+        const std::uint64_t block_open = m.block_slash & rest;
+        // Line comments as if there were no other: in each line, from its
+        // first opener to its line feed. Subtracting a line's first bit from
+        // the openers and line feeds borrows up to the first of them, and
+        // subtracting an opener from the line feeds borrows up to the next.
+        const std::uint64_t lines = ((m.line_feed << 1) | fresh) & rest;
+        const std::uint64_t line_y = line_open | m.line_feed;
+        const std::uint64_t line_starts = (line_y ^ (line_y - lines)) & line_open;
+        const std::uint64_t line_regions = m.line_feed ^ (m.line_feed - line_starts);
+        // Block comments as if there were no other, the same way between
+        // closers.
+        const std::uint64_t stretches = ((closers << 1) | fresh) & rest;
+        const std::uint64_t block_y = block_open | closers;
+        const std::uint64_t block_starts = (block_y ^ (block_y - stretches)) & block_open;
+        const std::uint64_t block_regions = closers ^ (closers - block_starts);
+        // Both hold when no comment begins inside one of the other kind.
+        if ((line_starts & block_regions) == 0 && (block_starts & line_regions) == 0) {
+            inside |= closed | line_regions | block_regions;
+            carry.open = block_carry::none;
+            if ((line_regions >> 63) != 0 && (m.line_feed >> 63) == 0) {
+                carry.open = block_carry::line_comment;
+                carry.start = p + high_bit(line_starts);
+            } else if ((block_regions >> 63) != 0 && (closers >> 63) == 0) {
+                const unsigned o = high_bit(block_starts);
+                carry.open = block_carry::block_comment;
+                carry.start = p + o;
+                // The opener's own '*' closes nothing.
+                carry.star = (m.closer_star >> 63) != 0 && o + 1 < 63;
+                carry.skip = o == 63;
+            }
+            return true;
+        }
+    }
+
     // Backslashes in a string body left open: an odd run before the block
     // escapes its first byte, a quote or the first of more backslashes.
     std::uint64_t backslash = m.backslash;
@@ -328,67 +389,6 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
         last |= closing;
         escaped |= with_backslash & closing;
         return true;
-    }
-
-    // The '/' of each "*/", when it lies in the block.
-    const std::uint64_t closers = m.closer_star << 1;
-
-    if (m.quote == 0 && carry.open != block_carry::string &&
-        ((m.closer_star & (m.block_slash << 1)) | (closers & m.block_slash)) == 0) {
-        // Only comments, and no "/*/" or "*/*", where the middle byte may
-        // belong to either of two comments: only a scan in order tells.
-        // First the one an earlier block left open.
-        unsigned from = 0;
-        std::uint64_t closed = 0;
-        if (carry.open != block_carry::none) {
-            const std::uint64_t close =
-                carry.open == block_carry::line_comment
-                    ? m.line_feed
-                    : (carry.skip ? (m.closer_star & ~std::uint64_t{1}) << 1 : closers) |
-                          std::uint64_t{carry.star};
-            if (close == 0) {
-                carry.star = carry.open == block_carry::block_comment && (m.closer_star >> 63) != 0;
-                carry.skip = false;
-                return false;
-            }
-            from = low_bit(close) + 1;
-            closed = below_bit(from - 1) | (std::uint64_t{1} << (from - 1));
-        }
-        const std::uint64_t rest = from < 64 ? from_bit(from) : 0;
-        const std::uint64_t fresh = from < 64 ? std::uint64_t{1} << from : 0;
-        const std::uint64_t line_open = (m.hash | (m.comment_slash & ~m.block_slash)) & rest;
-        const std::uint64_t block_open = m.block_slash & rest;
-        // Line comments as if there were no other: in each line, from its
-        // first opener to its line feed. Subtracting a line's first bit from
-        // the openers and line feeds borrows up to the first of them, and
-        // subtracting an opener from the line feeds borrows up to the next.
-        const std::uint64_t lines = ((m.line_feed << 1) | fresh) & rest;
-        const std::uint64_t line_y = line_open | m.line_feed;
-        const std::uint64_t line_starts = (line_y ^ (line_y - lines)) & line_open;
-        const std::uint64_t line_regions = m.line_feed ^ (m.line_feed - line_starts);
-        // Block comments as if there were no other, the same way between
-        // closers.
-        const std::uint64_t stretches = ((closers << 1) | fresh) & rest;
-        const std::uint64_t block_y = block_open | closers;
-        const std::uint64_t block_starts = (block_y ^ (block_y - stretches)) & block_open;
-        const std::uint64_t block_regions = closers ^ (closers - block_starts);
-        // Both hold when no comment begins inside one of the other kind.
-        if ((line_starts & block_regions) == 0 && (block_starts & line_regions) == 0) {
-            inside |= closed | line_regions | block_regions;
-            carry.open = block_carry::none;
-            if ((line_regions >> 63) != 0 && (m.line_feed >> 63) == 0) {
-                carry.open = block_carry::line_comment;
-                carry.start = p + high_bit(line_starts);
-            } else if ((block_regions >> 63) != 0 && (closers >> 63) == 0) {
-                const unsigned o = high_bit(block_starts);
-                carry.open = block_carry::block_comment;
-                carry.start = p + o;
-                // The opener's own '*' closes nothing.
-                carry.star = (m.closer_star >> 63) != 0 && o + 1 < 63;
-                carry.skip = o == 63;
-            }
-            return true;
-        }
     }
 
     unsigned from = 0;
