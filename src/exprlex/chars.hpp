@@ -59,10 +59,33 @@ inline bool same_letter(char a, char b) {
            std::tolower(static_cast<unsigned char>(b));
 }
 
-// Resolves backslash escapes in place: each backslash that begins a pair is
-// dropped, and an escaped n, r or t becomes line feed, carriage return or tab;
-// any other escaped character stands for itself. A backslash that ends the
-// string is dropped. The string only ever shrinks.
+// The character an escape pair stands for: an escaped n, r or t is line
+// feed, carriage return or tab; any other escaped character stands for itself.
+constexpr char escaped(char c) noexcept {
+    return c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
+}
+
+// Writes the characters from itr1 to end with their escapes resolved from
+// itr2 on, and returns where the writing ends. Each backslash that begins a
+// pair is dropped, and one that ends the characters too. The writing never
+// overtakes the reading, so itr2 may be itr1, to resolve them in place.
+inline char* unescape_to(char* itr2, const char* itr1, const char* end) noexcept {
+    while (itr1 != end) {
+        char c = *itr1++;
+        if (c == '\\') {
+            if (itr1 == end) {
+                break;
+            }
+            // The second backslash of a pair is a plain character.
+            c = escaped(*itr1++);
+        }
+        *itr2++ = c;
+    }
+    return itr2;
+}
+
+// Resolves backslash escapes in place, as unescape_to does. The string only
+// ever shrinks.
 void unescape_in_place(std::string& s);
 
 }  // namespace chars

@@ -242,8 +242,10 @@ bool scanner::comment_closes(char c0, char c1, int mode) noexcept {
 }
 
 std::string unescape(std::string_view body) {
-    std::string value(body);
-    chars::unescape_in_place(value);
+    std::string value(body.size(), '\0');
+    char* const out = &value[0];
+    value.resize(static_cast<std::size_t>(
+        chars::unescape_to(out, body.data(), body.data() + body.size()) - out));
     return value;
 }
 

@@ -161,11 +161,18 @@ struct token_view {
 
 inline token& token::assign_view(const token_view& v) {
     kind = v.kind;
-    text.assign(v.text.data(), v.text.size());
     offset = v.offset;
     if (v.escaped) {
-        chars::unescape_in_place(text);
-    } else if (v.kind == token_kind::error && v.text.size() == 1) {
+        // Resolved in one pass from the view into the token's own storage.
+        text.resize(v.text.size());
+        const char* first = v.text.data();
+        char* const out = &text[0];
+        text.resize(
+            static_cast<std::size_t>(chars::unescape_to(out, first, first + v.text.size()) - out));
+        return *this;
+    }
+    text.assign(v.text.data(), v.text.size());
+    if (v.kind == token_kind::error && v.text.size() == 1) {
         // The character after the last one of a std::string is its NUL.
         text += '\0';
     }
