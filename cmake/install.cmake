@@ -1,4 +1,5 @@
-# Install rules: headers, library, programs, CMake package and pkg-config file.
+# Install rules: headers, library, programs and their manual page, CMake package,
+# pkg-config file and the license.
 include(CMakePackageConfigHelpers)
 
 install(FILES ${EXPRLEX_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/exprlex)
@@ -9,7 +10,9 @@ install(TARGETS exprlex EXPORT exprlexTargets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(EXPRLEX_BUILD_PROGRAMS)
     install(TARGETS exprlex_program exprlex_dump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES ${PROJECT_SOURCE_DIR}/doc/exprlex-dump.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(EXPRLEX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/exprlex)
 install(EXPORT exprlexTargets NAMESPACE exprlex:: DESTINATION ${EXPRLEX_CMAKE_DIR})
