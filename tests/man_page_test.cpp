@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstddef>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,12 +18,31 @@ std::string read_file(const std::string& path) {
     return out.str();
 }
 
+bool is_word_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
+}
+
+bool is_letter(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+
 // Every word of text that is written like an option: -k, --keep-going.
 std::set<std::string> options_in(const std::string& text) {
-    static const std::regex option("(^|[^A-Za-z0-9_-])(--?[A-Za-z][A-Za-z0-9-]*)");
     std::set<std::string> out;
-    for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it) {
-        out.insert((*it)[2].str());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '-' || (i > 0 && is_word_char(text[i - 1]))) {
+            continue;
+        }
+        const std::size_t name = i + 1 < text.size() && text[i + 1] == '-' ? i + 2 : i + 1;
+        if (name >= text.size() || !is_letter(text[name])) {
+            continue;
+        }
+        std::size_t end = name;
+        while (end < text.size() && text[end] != '_' && is_word_char(text[end])) {
+            ++end;
+        }
+        out.insert(text.substr(i, end - i));
+        i = end;
     }
     return out;
 }
@@ -36,8 +56,25 @@ std::string options_section(const std::string& roff) {
     }
     const std::size_t end = roff.find("\n.SH ", begin + 1);
     const std::string section = roff.substr(begin, end == std::string::npos ? end : end - begin);
-    static const std::regex markup(R"(\\f(\[[^\]]*\]|\(..|.)|\\&|\\%)");
-    return std::regex_replace(std::regex_replace(section, std::regex(R"(\\-)"), "-"), markup, "");
+    std::string out;
+    for (std::size_t i = 0; i < section.size(); ++i) {
+        if (section[i] != '\\' || i + 1 == section.size()) {
+            out += section[i];
+            continue;
+        }
+        const char e = section[++i];
+        if (e == '-') {
+            out += '-';
+        } else if (e == 'f' && i + 1 < section.size()) {
+            // \fB, \f(XX or \f[NAME]
+            const char f = section[i + 1];
+            i += f == '(' ? 3 : f == '[' ? section.find(']', i) - i : 1;
+        } else if (e != '&' && e != '%') {
+            out += '\\';
+            out += e;
+        }
+    }
+    return out;
 }
 
 TEST(ManPage, OptionsAreFoundInRoffWhole) {

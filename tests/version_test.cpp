@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -17,10 +16,15 @@ std::string read_file(const std::string& path) {
     return out.str();
 }
 
-// The first group of pattern in text; empty when it does not match.
-std::string first_match(const std::string& text, const char* pattern) {
-    std::smatch m;
-    return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : std::string();
+// What follows the first marker in text, up to the next stop character; empty
+// when the marker is missing.
+std::string after(const std::string& text, const std::string& marker, char stop) {
+    const std::size_t at = text.find(marker);
+    if (at == std::string::npos) {
+        return std::string();
+    }
+    const std::size_t begin = at + marker.size();
+    return text.substr(begin, text.find(stop, begin) - begin);
 }
 
 TEST(Version, NumbersMakeTheString) {
@@ -32,20 +36,25 @@ TEST(Version, NumbersMakeTheString) {
 // The header, the program, the package files and the single header all give one version.
 TEST(Version, EveryPlaceGivesTheSameVersion) {
     const std::string single = read_file(EXPRLEX_SINGLE_HEADER);
-    const auto define = [&single](const char* name) {
-        return first_match(single, (std::string("#define ") + name + " \"?([0-9.]+)\"?\n").c_str());
+    const auto define = [&single](const std::string& name) {
+        std::string value = after(single, "\n#define " + name + " ", '\n');
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            value = value.substr(1, value.size() - 2);
+        }
+        return value;
     };
+    const std::string dump = test_support::run_process(EXPRLEX_DUMP, {"--version"}).out;
     const struct {
         const char* where;
         std::string version;
     } rows[] = {
-        {"exprlex-dump --version",
-         first_match(test_support::run_process(EXPRLEX_DUMP, {"--version"}).out,
-                     "^exprlex-dump (\\S+)\n$")},
+        {"exprlex-dump --version", dump.rfind("exprlex-dump ", 0) == 0 && dump.back() == '\n'
+                                       ? dump.substr(13, dump.size() - 14)
+                                       : dump},
 #ifdef EXPRLEX_PC_FILE
-        {"exprlexConfigVersion.cmake", first_match(read_file(EXPRLEX_PACKAGE_VERSION_FILE),
-                                                   "set\\(PACKAGE_VERSION \"([^\"]*)\"\\)")},
-        {"exprlex.pc", first_match(read_file(EXPRLEX_PC_FILE), "\nVersion: (\\S+)\n")},
+        {"exprlexConfigVersion.cmake",
+         after(read_file(EXPRLEX_PACKAGE_VERSION_FILE), "set(PACKAGE_VERSION \"", '"')},
+        {"exprlex.pc", after(read_file(EXPRLEX_PC_FILE), "\nVersion: ", '\n')},
 #endif
         {"the single header's string", define("EXPRLEX_VERSION_STRING")},
         {"the single header's numbers", define("EXPRLEX_VERSION_MAJOR") + "." +
