@@ -8,6 +8,17 @@ install(TARGETS exprlex EXPORT exprlexTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (cmake --install --strip, and the packages) takes the debug
+# information out of the static library too, which install(TARGETS) leaves in.
+get_target_property(EXPRLEX_LIBRARY_TYPE exprlex TYPE)
+if(EXPRLEX_LIBRARY_TYPE STREQUAL "STATIC_LIBRARY" AND CMAKE_STRIP AND NOT APPLE)
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:exprlex>\"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endif()")
+endif()
 if(EXPRLEX_BUILD_PROGRAMS)
     install(TARGETS exprlex_program exprlex_dump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES ${PROJECT_SOURCE_DIR}/doc/exprlex-dump.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
