@@ -222,6 +222,58 @@ def include_target(line, where):
     return m.group(1), m.group(2)
 
 
+# ---- names that lookup can find
+
+
+def looked_up_names(toks):
+    """Identifiers of a file that name lookup could resolve to something at namespace scope.
+
+    Left out: members reached with . or ->, and the names that member
+    declarations give directly inside a class body, since class scope hides
+    namespace names. Anything unsure is kept, which can only make the check
+    that uses this stricter.
+    """
+    names = set()
+    # One entry per open brace: whether it opened a class body.
+    braces = []
+    parens = 0
+    since = []  # tokens since the last ; { or } outside parentheses
+    for k, t in enumerate(toks):
+        if t.kind == "pp":
+            continue
+        if t.text in ("(", "["):
+            parens += 1
+        elif t.text in (")", "]"):
+            parens -= 1
+        elif t.text == "{" and parens == 0:
+            keys = [j for j, u in enumerate(since) if u.text in ("class", "struct", "union")]
+            braces.append(bool(keys) and all(u.text != "(" for u in since[keys[-1]:]))
+            since = []
+            continue
+        elif t.text == "}" and parens == 0:
+            if braces:
+                braces.pop()
+            since = []
+            continue
+        elif t.text == ";" and parens == 0:
+            since = []
+            continue
+        since.append(t)
+        if t.kind != "id":
+            continue
+        prev = toks[k - 1].text if k > 0 else ""
+        if prev in (".", "->"):
+            continue
+        nxt = toks[k + 1].text if k + 1 < len(toks) else ""
+        in_class = bool(braces) and braces[-1] and parens == 0
+        declarator = (nxt in ("=", ";", "{", "(", "[", ",", ":") and
+                      (toks[k - 1].kind == "id" or prev in (">", "*", "&", "~")))
+        if in_class and declarator:
+            continue
+        names.add(t.text)
+    return names
+
+
 # ---- declarations at namespace scope in a source
 
 
@@ -521,6 +573,7 @@ class Amalgamation:
         self.local_names = {}  # relative path -> names that were local to it
         self.idents = {}  # relative path -> identifiers it uses
         self.unnamed = {}  # relative path -> the name its unnamed namespace gets
+        self.lookups = {}  # relative path -> identifiers that lookup may resolve
 
     def rel(self, path):
         return os.path.relpath(path, self.src).replace(os.sep, "/")
@@ -617,6 +670,7 @@ class Amalgamation:
             end = t.end + 1 if text[t.end:t.end + 1] == "\n" else t.end
             text = text[:t.start] + text[end:]
         self.idents[self.rel(path)] = {t.text for t in toks if t.kind == "id"}
+        self.lookups[self.rel(path)] = looked_up_names(toks)
         return tidy(text)
 
     def add_header(self, path):
@@ -651,8 +705,8 @@ class Amalgamation:
             if names and names[-1] == self.unnamed.get(rel) and names[-1] in self.idents[rel]:
                 raise Error(f"src/{rel}: already uses the name {names[-1]}")
             for name in names:
-                for other, idents in self.idents.items():
-                    if other != rel and name in idents:
+                for other, lookups in self.lookups.items():
+                    if other != rel and name in lookups:
                         raise Error(f"src/{rel}: {name!r}, local to it, is also used in "
                                     f"src/{other}; in one header they would meet")
 
