@@ -182,6 +182,18 @@ class Project(unittest.TestCase):
         self.assertIn("inline int b() { return d(); }", out)
         self.assertIn("namespace a_local {\ninline const char* word()", out)
 
+    def test_a_local_name_may_share_its_spelling_with_class_members(self):
+        # a.cpp's unnamed namespace has word(); members and member access never meet it.
+        self.write("src/exprlex/b.hpp", '#pragma once\n#include "exprlex/a.hpp"\n'
+                   "namespace x {\nstruct s { bool word = false; int word2(); };\n"
+                   "inline bool f(s v) { return v.word; }\nint b();\n}\n")
+        self.assertIn("inline bool f(s v) { return v.word; }", self.build())
+        # An unqualified use could be resolved to it, and is refused.
+        self.write("src/exprlex/b.hpp", '#pragma once\n#include "exprlex/a.hpp"\n'
+                   "namespace x {\nstruct s { int n = word(); };\nint b();\n}\n")
+        with self.assertRaisesRegex(sh.Error, "'word', local to it, is also used"):
+            self.build()
+
     def test_what_the_project_cannot_give_is_refused(self):
         rows = [
             ("src/exprlex/c.cpp", "int c;\n", "not in the library's source list"),

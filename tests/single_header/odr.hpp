@@ -9,10 +9,12 @@
 namespace odr {
 
 struct view {
-    const char* (*kind_name)(exprlex::token_kind);
-    exprlex::position (*locate)(const std::string&, std::size_t);
-    void (*unescape)(std::string&);
-    bool (exprlex::tokenizer::*tokenize)(const std::string&);
+    decltype(&exprlex::kind_name) kind_name;
+    decltype(&exprlex::locate) locate;
+    decltype(&exprlex::chars::unescape_in_place) unescape;
+    decltype(&exprlex::tokenizer::tokenize) tokenize;
+    decltype(&exprlex::scanner::position) scanner_position;
+    decltype(&exprlex::line_index::locate) line_index_locate;
     std::string listing;
 };
 

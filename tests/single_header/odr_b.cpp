@@ -10,8 +10,13 @@ namespace odr {
 view from_b(const std::string& text) {
     exprlex::tokenizer lexer;
     lexer.tokenize(text);
-    return {&exprlex::kind_name, &exprlex::locate, &exprlex::chars::unescape_in_place,
-            &exprlex::tokenizer::tokenize, list(lexer)};
+    return {&exprlex::kind_name,
+            &exprlex::locate,
+            &exprlex::chars::unescape_in_place,
+            &exprlex::tokenizer::tokenize,
+            &exprlex::scanner::position,
+            &exprlex::line_index::locate,
+            list(lexer)};
 }
 
 }  // namespace odr
@@ -31,6 +36,8 @@ int main() {
     expect(a.locate == b.locate, "address of locate");
     expect(a.unescape == b.unescape, "address of unescape_in_place");
     expect(a.tokenize == b.tokenize, "address of tokenizer::tokenize");
+    expect(a.scanner_position == b.scanner_position, "address of scanner::position");
+    expect(a.line_index_locate == b.line_index_locate, "address of line_index::locate");
     expect(a.listing == b.listing, "tokens");
     expect(a.listing.find("string:6:a\tb;") != std::string::npos, "the string token");
     expect(a.listing.find("error:") != std::string::npos, "the error token at the end");
