@@ -431,6 +431,7 @@ class SourceTransform:
         saw_paren = False
         init_list = False
         kind = None
+        head_end = None
         while i < len(toks):
             t = toks[i]
             if t.text == "operator":
@@ -472,6 +473,7 @@ class SourceTransform:
                     self.fail("a function-try-block")
                 if saw_paren and kind is None:
                     kind = "function"
+                    head_end = t.start
                     end = skip_balanced(toks, i, "{", "}")
                     break
                 # A variable with a braced initialiser.
@@ -492,7 +494,7 @@ class SourceTransform:
             else:
                 kind = "variable"
         if kind in ("function", "variable", "prototype"):
-            self.make_inline(s, first, end, kind)
+            self.make_inline(s, first, end, kind, head_end or toks[end - 1].start)
         in_unnamed = bool(stack) and stack[-1] is not None
         if in_unnamed and kind in ("function", "variable", "prototype", "type", "alias"):
             name = declared_name(toks, s, end, kind)
@@ -527,7 +529,7 @@ class SourceTransform:
         stack.append(None)
         return j + 1
 
-    def make_inline(self, s, first, end, kind):
+    def make_inline(self, s, first, end, kind, head_end):
         toks = self.toks
         stop = {"(", "=", "{", ";"}
         specs = []
@@ -555,7 +557,15 @@ class SourceTransform:
             return
         if kind == "function" and "constexpr" in words:
             return
-        self.edits.append((toks[first].start, "inline ", toks[first].start))
+        at = toks[first].start
+        self.edits.append((at, "inline ", at))
+        # Lines of the declaration that were aligned under its first line move along.
+        if self.text.rfind("\n", 0, at) + 1 == at:
+            nl = self.text.find("\n", at, head_end)
+            while nl >= 0:
+                if self.text[nl + 1:nl + 2] == " ":
+                    self.edits.append((nl + 1, " " * len("inline "), nl + 1))
+                nl = self.text.find("\n", nl + 1, head_end)
 
 
 # ---- the whole header

@@ -40,6 +40,8 @@ class Declarations(unittest.TestCase):
             ("static const auto f = [](int v) { return v; };",
              "inline const auto f = [](int v) { return v; };"),
             ("int counter;", "inline int counter;"),
+            ("bool f(int a,\n       int b) {\n    return a;\n}",
+             "inline bool f(int a,\n              int b) {\n    return a;\n}"),
         ]
         for source, want in rows:
             with self.subTest(source=source):

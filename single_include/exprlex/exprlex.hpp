@@ -848,7 +848,7 @@ namespace scanner_local {
 // past an error (its second character is a look at the next token), past
 // the closing quote of a string, and at the end after a string error.
 inline std::size_t resume_after(token_kind kind, std::size_t offset, std::size_t length,
-                         std::size_t size) {
+                                std::size_t size) {
     switch (kind) {
         case token_kind::error: return offset + 1;
         case token_kind::string: return offset + length + 1;
