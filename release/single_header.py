@@ -6,8 +6,9 @@ project header it reaches, each once and ahead of the file that includes it;
 then it appends the library's sources in the order src/CMakeLists.txt lists
 them, with every function and variable defined at namespace scope made inline
 and every unnamed namespace given a name of its own file. Standard headers are
-gathered at the top. Anything it cannot carry over soundly stops it with an
-error, so it never writes a header that differs from the library.
+gathered at the top, but for those included under #if, which stay in place.
+Anything it cannot carry over soundly stops it with an error before it writes
+anything, rather than let the header differ from the library.
 
 Usage: single_header.py [--check] [--output FILE]
 """
