@@ -227,16 +227,18 @@ def include_target(line, where):
 
 
 def looked_up_names(toks):
-    """Identifiers of a file that name lookup could resolve to something at namespace scope.
+    """The uses in a file that name lookup could resolve to something at namespace scope.
 
-    Left out: members reached with . or ->, and the names that member
-    declarations give directly inside a class body, since class scope hides
-    namespace names. Anything unsure is kept, which can only make the check
-    that uses this stricter.
+    Each is (name, the named namespaces around it, whether it is qualified).
+    Left out: members reached with . or ->, the names that member declarations
+    give directly inside a class body, and every use, within a class, of a
+    name that the class declares itself, since class scope hides namespace
+    names. Anything unsure is kept, which can only make the check that uses
+    this stricter.
     """
-    names = set()
-    # One entry per open brace: whether it opened a class body.
-    braces = []
+    uses = []  # (name, namespaces, qualified, the classes around it)
+    members = {}  # class number -> the names it declares
+    braces = []  # one entry per open brace: ("class", number), ("namespace", name) or None
     parens = 0
     since = []  # tokens since the last ; { or } outside parentheses
     for k, t in enumerate(toks):
@@ -247,8 +249,17 @@ def looked_up_names(toks):
         elif t.text in (")", "]"):
             parens -= 1
         elif t.text == "{" and parens == 0:
-            keys = [j for j, u in enumerate(since) if u.text in ("class", "struct", "union")]
-            braces.append(bool(keys) and all(u.text != "(" for u in since[keys[-1]:]))
+            words = [u.text for u in since]
+            keys = [j for j, w in enumerate(words) if w in ("class", "struct", "union")]
+            if words[:1] == ["namespace"] or words[:2] == ["inline", "namespace"]:
+                named = [u.text for u in since if u.kind == "id" and u.text not in
+                         ("inline", "namespace")]
+                braces.append(("namespace", named[0] if named else None))
+            elif keys and "(" not in words[keys[-1]:]:
+                members[len(members)] = set()
+                braces.append(("class", len(members) - 1))
+            else:
+                braces.append(None)
             since = []
             continue
         elif t.text == "}" and parens == 0:
@@ -266,13 +277,17 @@ def looked_up_names(toks):
         if prev in (".", "->"):
             continue
         nxt = toks[k + 1].text if k + 1 < len(toks) else ""
-        in_class = bool(braces) and braces[-1] and parens == 0
+        in_class = bool(braces) and braces[-1] is not None and braces[-1][0] == "class"
         declarator = (nxt in ("=", ";", "{", "(", "[", ",", ":") and
                       (toks[k - 1].kind == "id" or prev in (">", "*", "&", "~")))
-        if in_class and declarator:
+        if in_class and parens == 0 and declarator:
+            members[braces[-1][1]].add(t.text)
             continue
-        names.add(t.text)
-    return names
+        spaces = tuple(b[1] for b in braces if b and b[0] == "namespace" and b[1])
+        classes = [b[1] for b in braces if b and b[0] == "class"]
+        uses.append((t.text, spaces, prev == "::", classes))
+    return {(name, spaces, qualified) for name, spaces, qualified, classes in uses
+            if not any(name in members[c] for c in classes)}
 
 
 # ---- declarations at namespace scope in a source
@@ -319,6 +334,10 @@ def specifiers_start(toks, s, e):
         if t.text == "[" and i + 1 < e and toks[i + 1].text == "[":
             i = skip_balanced(toks, i, "[", "]")
             continue
+        if t.text in ("__attribute__", "__declspec", "alignas") and i + 1 < e and \
+                toks[i + 1].text == "(":
+            i = skip_balanced(toks, i + 1, "(", ")")
+            continue
         break
     return i
 
@@ -360,11 +379,15 @@ class SourceTransform:
         self.local_name = local_name
         self.toks = [t for t in scan(text, where) if t.kind != "pp"]
         self.edits = []  # (position, text to insert, end of the span it replaces)
-        self.local_names = []
+        self.local_names = []  # (name, the named namespaces it is declared in)
+        self.named = []  # per open namespace: its name, or None for the unnamed one
         self.anon_count = 0
 
     def fail(self, message):
         raise Error(f"{self.where}: {message}")
+
+    def scope(self):
+        return tuple(n for n in self.named if n)
 
     def run(self):
         toks = self.toks
@@ -376,6 +399,7 @@ class SourceTransform:
                 if not stack:
                     self.fail("a closing brace outside any namespace")
                 name = stack.pop()
+                self.named.pop()
                 if name:
                     line_end = self.text.find("\n", t.end)
                     line_end = len(self.text) if line_end < 0 else line_end
@@ -425,7 +449,7 @@ class SourceTransform:
             if stack and stack[-1] is not None and kind == "alias":
                 name = declared_name(toks, s, i + 1, kind)
                 if name:
-                    self.local_names.append(name)
+                    self.local_names.append((name, self.scope()))
             return i + 1
 
         i = first
@@ -500,7 +524,7 @@ class SourceTransform:
         if in_unnamed and kind in ("function", "variable", "prototype", "type", "alias"):
             name = declared_name(toks, s, end, kind)
             if name:
-                self.local_names.append(name)
+                self.local_names.append((name, self.scope()))
         return end
 
     def namespace(self, first, stack):
@@ -513,7 +537,9 @@ class SourceTransform:
             name = self.local_name
             # Same name again: reopening the file's one unnamed namespace.
             self.edits.append((toks[j].start, name + " ", toks[j].start))
+            self.local_names.append((name, self.scope()))
             stack.append(name)
+            self.named.append(None)
             return j + 1
         while j < len(toks) and toks[j].text not in ("{", "=", ";"):
             j += 1
@@ -528,6 +554,7 @@ class SourceTransform:
         if depth:
             self.fail("a nested namespace definition (a::b); open each namespace on its own")
         stack.append(None)
+        self.named.append(toks[j - 1].text)
         return j + 1
 
     def make_inline(self, s, first, end, kind, head_end):
@@ -545,7 +572,7 @@ class SourceTransform:
         if static:
             name = declared_name(toks, s, end, kind)
             if name:
-                self.local_names.append(name)
+                self.local_names.append((name, self.scope()))
             replacement = "" if "inline" in words else "inline"
             tok = static[0]
             cut_end = tok.end
@@ -707,17 +734,21 @@ class Amalgamation:
         self.local_names[rel] = transform.local_names
         if transform.anon_count:
             self.unnamed[rel] = transform.local_name
-            self.local_names[rel].append(transform.local_name)
         self.parts.append((rel, tidy(text)))
 
     def check_local_names(self):
-        """Names local to one source must not be seen by another once they share a header."""
+        """Names local to one source must not be found by another once they share a header."""
+        for rel, name in self.unnamed.items():
+            if name in self.idents[rel]:
+                raise Error(f"src/{rel}: already uses the name {name}")
         for rel, names in self.local_names.items():
-            if names and names[-1] == self.unnamed.get(rel) and names[-1] in self.idents[rel]:
-                raise Error(f"src/{rel}: already uses the name {names[-1]}")
-            for name in names:
-                for other, lookups in self.lookups.items():
-                    if other != rel and name in lookups:
+            for name, spaces in names:
+                for other, uses in self.lookups.items():
+                    if other == rel:
+                        continue
+                    # Unqualified lookup reaches it only from its namespace or one inside.
+                    if any(use == name and (qualified or around[:len(spaces)] == spaces)
+                           for use, around, qualified in uses):
                         raise Error(f"src/{rel}: {name!r}, local to it, is also used in "
                                     f"src/{other}; in one header they would meet")
 

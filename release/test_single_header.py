@@ -33,6 +33,7 @@ class Declarations(unittest.TestCase):
             ("template <typename T, int N = (1 > 0)>\nT id(T v) { return v; }",
              "template <typename T, int N = (1 > 0)>\ninline T id(T v) { return v; }"),
             ("[[noreturn]] void die() { throw 1; }", "[[noreturn]] inline void die() { throw 1; }"),
+            ("__attribute__((cold)) static void g() {}", "__attribute__((cold)) inline void g() {}"),
             ("const int k = 3;", "inline const int k = 3;"),
             ("constexpr char s[] = \"}{\";", "inline constexpr char s[] = \"}{\";"),
             ("int table[] = {1, 2};", "inline int table[] = {1, 2};"),
@@ -101,7 +102,8 @@ class Declarations(unittest.TestCase):
             """), "f.cpp", "f_local")
         t.run()
         self.assertEqual(sorted(set(t.local_names)),
-                         ["digits", "flag", "helper", "mode", "q", "word"])
+                         [(name, ("a",)) for name in
+                          ["digits", "f_local", "flag", "helper", "mode", "q", "word"]])
 
     def test_what_cannot_be_carried_over_is_refused(self):
         rows = [
@@ -190,6 +192,16 @@ class Project(unittest.TestCase):
                    "namespace x {\nstruct s { bool word = false; int word2(); };\n"
                    "inline bool f(s v) { return v.word; }\nint b();\n}\n")
         self.assertIn("inline bool f(s v) { return v.word; }", self.build())
+        # Within a class that declares the name itself, the member is what lookup finds.
+        self.write("src/exprlex/b.hpp", '#pragma once\n#include "exprlex/a.hpp"\n'
+                   "namespace x {\nclass s {\n    using word = int;\n    word n_ = 0;\n"
+                   "    int f() { return word(n_); }\n};\nint b();\n}\n")
+        self.assertIn("    word n_ = 0;", self.build())
+        # Code in another namespace does not find it.
+        self.write("src/exprlex/b.hpp", '#pragma once\n#include "exprlex/a.hpp"\n'
+                   "namespace y {\ninline int word(int v) { return v; }\n}\n"
+                   "namespace x {\nint b();\n}\n")
+        self.assertIn("inline int word(int v)", self.build())
         # An unqualified use could be resolved to it, and is refused.
         self.write("src/exprlex/b.hpp", '#pragma once\n#include "exprlex/a.hpp"\n'
                    "namespace x {\nstruct s { int n = word(); };\nint b();\n}\n")
@@ -212,6 +224,12 @@ class Project(unittest.TestCase):
              "macros defined and never undefined"),
             ("src/exprlex/b.cpp", "namespace x { static int word() { return 0; } }\n",
              "'word', local to it, is also used in src/exprlex/a.cpp"),
+            ("src/exprlex/b.hpp", '#pragma once\n#include "exprlex/a.hpp"\n'
+             "namespace x {\nnamespace in {\ninline int b2() { return word(); }\n}\nint b();\n}\n",
+             "'word', local to it, is also used in src/exprlex/b.hpp"),
+            ("src/exprlex/b.hpp", '#pragma once\n#include "exprlex/a.hpp"\n'
+             "namespace z {\ninline int b2() { return x::word(); }\n}\nnamespace x {\nint b();\n}\n",
+             "'word', local to it, is also used in src/exprlex/b.hpp"),
             ("src/exprlex/version.hpp.in", "#pragma once\n#define V @OTHER@\n",
              "unknown variable @OTHER@"),
             ("src/CMakeLists.txt", "add_library(exprlex ${SOURCES})\n", "cannot read"),

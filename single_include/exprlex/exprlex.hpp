@@ -27,11 +27,13 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -326,6 +328,28 @@ class line_index {
 
 namespace exprlex {
 
+namespace detail {
+
+struct block_masks;
+using classifier = void (*)(const char* p, block_masks& m) noexcept;
+struct bulk_access;
+
+// The ways a scanner can find its tokens, all with the same result: plain
+// takes one character at a time; the others find tokens 64 bytes at a time
+// in class masks made by portable code, SSE2 or AVX2.
+enum class scan_path : unsigned char { plain, blocks, sse2, avx2 };
+
+// Whether this machine can take a path.
+bool path_supported(scan_path path) noexcept;
+
+// The path new scanners take: the fastest this machine supports, unless
+// set_scan_path chose another. set_scan_path returns false, and changes
+// nothing, for a path the machine cannot take.
+scan_path default_scan_path() noexcept;
+bool set_scan_path(scan_path path) noexcept;
+
+}  // namespace detail
+
 class scanner {
   public:
     class iterator;
@@ -335,8 +359,15 @@ class scanner {
 
     // The text must outlive the scanner and every view it hands out. It need
     // not end in a NUL: no character outside it is ever read.
-    explicit scanner(std::string_view text) noexcept
-        : begin_(text.data()), end_(text.data() + text.size()), cursor_(text.data()) {}
+    explicit scanner(std::string_view text) noexcept : scanner(text, detail::default_scan_path()) {}
+
+    // A scanner that takes the given path, or the plain one when the machine
+    // cannot take it; for checking the paths against each other.
+    scanner(std::string_view text, detail::scan_path path) noexcept;
+
+    // A copy scans on from where the original stands, independently.
+    scanner(const scanner& other) noexcept { *this = other; }
+    scanner& operator=(const scanner& other) noexcept;
 
     // Stores the next token in t and returns true, or returns false once no
     // token is left and leaves t as it was. Scanning goes on after an error
@@ -377,10 +408,19 @@ class scanner {
 
     // Tokens are scanned ahead in batches, so that the call per token that a
     // caller makes is a few stores.
-    static constexpr unsigned batch_size = 32;
+    static constexpr unsigned batch_size = 128;
 
     // Scans the next batch; false when no token is left.
     bool refill() noexcept;
+
+    // The bulk path: tokens found 64 bytes at a time in the class masks of
+    // each block, into the batch from n; returns the new count. One copy for
+    // each classifier, so that classifying, finding and walking a block are
+    // compiled as one for its instruction set.
+    template <detail::classifier classify>
+    unsigned read_blocks(unsigned n) noexcept;
+    friend struct detail::bulk_access;
+    using bulk_reader = unsigned (*)(scanner& s, unsigned n) noexcept;
 
     // One step: skips blanks and comments, then scans at most one token into e.
     bool read_next_token(entry& e) noexcept;
@@ -404,9 +444,10 @@ class scanner {
 
     bool at_end(const char* p) const noexcept { return p == end_; }
 
-    // The text.
+    // The text, and the bulk path's reader; null for the plain path.
     const char* begin_ = nullptr;
     const char* end_ = nullptr;
+    bulk_reader read_bulk_ = nullptr;
 
     // Where the scan of the next batch begins. The scanning loops walk a local
     // copy and store it back once, since a store through the member could
@@ -414,8 +455,9 @@ class scanner {
     const char* cursor_ = nullptr;
 
     // The batch: tokens scanned ahead, the next one to hand out, and the
-    // position before the first of them.
-    entry batch_[batch_size] = {};
+    // position before the first of them. Only the entries from head_ to
+    // count_ hold tokens; the rest is never read.
+    entry batch_[batch_size];
     unsigned head_ = 0;
     unsigned count_ = 0;
     std::size_t batch_position_ = 0;
@@ -533,6 +575,369 @@ class tokenizer {
 // exprlex: a lexical analyser for arithmetic and logical expression text.
 // This is the one header a user includes.
 
+// ---- exprlex/detail/blocks.hpp
+
+// Character classes of 64 bytes at once, as bit masks: bit i of each mask
+// tells the class of byte i of the block. The scanner's bulk path finds the
+// tokens of a block in these masks. One portable classifier, and SSE2 and
+// AVX2 forms of it on x86-64, chosen at run time; all give the same masks.
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define EXPRLEX_X86_BLOCKS 1
+#include <immintrin.h>
+#endif
+
+namespace exprlex {
+namespace detail {
+
+// The bytes a classifier reads: the block and the one after it, which tells
+// whether the block's last byte begins a two-character operator.
+constexpr std::size_t block_reach = 65;
+
+struct block_masks {
+    // Letters, digits, '_' and '.': the characters of names and numbers.
+    std::uint64_t word;
+    // Digits and '.', which begin a number.
+    std::uint64_t number_start;
+    std::uint64_t underscore;
+    std::uint64_t dot;
+    // 'e' and 'E', the exponent letters.
+    std::uint64_t exponent;
+    // '+' and '-', the signs an exponent may carry.
+    std::uint64_t sign;
+    std::uint64_t blank;
+    std::uint64_t quote;
+    std::uint64_t backslash;
+    std::uint64_t hash;
+    std::uint64_t slash;
+    std::uint64_t star;
+    std::uint64_t line_feed;
+    // The byte and the next one form a two-character operator.
+    std::uint64_t pair;
+};
+
+using classifier = void (*)(const char* p, block_masks& m) noexcept;
+
+// Class bits of one byte, for the portable classifier.
+enum : std::uint16_t {
+    class_letter = 1 << 0,
+    class_digit = 1 << 1,
+    class_underscore = 1 << 2,
+    class_dot = 1 << 3,
+    class_exponent = 1 << 4,
+    class_sign = 1 << 5,
+    class_blank = 1 << 6,
+    class_quote = 1 << 8,
+    class_backslash = 1 << 9,
+    class_hash = 1 << 10,
+    class_slash = 1 << 11,
+    class_star = 1 << 12,
+    class_line_feed = 1 << 13,
+};
+
+constexpr std::uint16_t byte_classes(unsigned char c) noexcept {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return static_cast<std::uint16_t>(
+        (letter ? class_letter : 0) | (c >= '0' && c <= '9' ? class_digit : 0) |
+        (c == '_' ? class_underscore : 0) | (c == '.' ? class_dot : 0) |
+        (c == 'e' || c == 'E' ? class_exponent : 0) | (c == '+' || c == '-' ? class_sign : 0) |
+        ((c >= 8 && c <= 13) || c == ' ' ? class_blank : 0) | (c == '\'' ? class_quote : 0) |
+        (c == '\\' ? class_backslash : 0) | (c == '#' ? class_hash : 0) |
+        (c == '/' ? class_slash : 0) | (c == '*' ? class_star : 0) |
+        (c == '\n' ? class_line_feed : 0));
+}
+
+constexpr bool forms_pair(unsigned char c0, unsigned char c1) noexcept {
+    return (c0 == '<' && (c1 == '=' || c1 == '>' || c1 == '<')) ||
+           (c0 == '>' && (c1 == '=' || c1 == '>')) ||
+           ((c0 == '!' || c0 == '=' || c0 == ':') && c1 == '=');
+}
+
+struct byte_class_table {
+    std::uint16_t classes[256];
+    constexpr byte_class_table() noexcept : classes() {
+        for (unsigned c = 0; c < 256; ++c) {
+            classes[c] = byte_classes(static_cast<unsigned char>(c));
+        }
+    }
+};
+
+inline constexpr byte_class_table byte_class_of{};
+
+// The reference: one byte at a time through a table.
+inline void classify_portable(const char* p, block_masks& m) noexcept {
+    m = block_masks{};
+    for (unsigned i = 0; i < 64; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        const auto c = static_cast<unsigned char>(p[i]);
+        const std::uint16_t k = byte_class_of.classes[c];
+        m.word |= (k & (class_letter | class_digit | class_underscore | class_dot)) ? bit : 0;
+        m.number_start |= (k & (class_digit | class_dot)) ? bit : 0;
+        m.underscore |= (k & class_underscore) ? bit : 0;
+        m.dot |= (k & class_dot) ? bit : 0;
+        m.exponent |= (k & class_exponent) ? bit : 0;
+        m.sign |= (k & class_sign) ? bit : 0;
+        m.blank |= (k & class_blank) ? bit : 0;
+        m.quote |= (k & class_quote) ? bit : 0;
+        m.backslash |= (k & class_backslash) ? bit : 0;
+        m.hash |= (k & class_hash) ? bit : 0;
+        m.slash |= (k & class_slash) ? bit : 0;
+        m.star |= (k & class_star) ? bit : 0;
+        m.line_feed |= (k & class_line_feed) ? bit : 0;
+        m.pair |= forms_pair(c, static_cast<unsigned char>(p[i + 1])) ? bit : 0;
+    }
+}
+
+#ifdef EXPRLEX_X86_BLOCKS
+
+// 32 copies of one byte, for comparing a vector against it from memory:
+// compilers otherwise build each such constant in registers, and spill them.
+template <int x>
+struct splat {
+    alignas(32) static constexpr char bytes[32] = {x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x,
+                                                   x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x};
+};
+
+// The classes of one vector of bytes c, whose next bytes are c1, added to m
+// at bit shift. The V_ operations are those of one instruction set. A byte
+// lies in [lo, lo + n) exactly when, moved down by lo and across by 128, it
+// compares below n - 128 as a signed byte: the unsigned range test that SSE2
+// and AVX2 lack. Setting bit 5 folds upper case onto lower case and moves no
+// other byte into 'a' to 'z'.
+#define EXPRLEX_K(x) V_LOAD(splat<static_cast<char>(x)>::bytes)
+#define EXPRLEX_EQ(v, x) V_CMPEQ(v, EXPRLEX_K(x))
+#define EXPRLEX_IN(v, lo, n) V_CMPGT(EXPRLEX_K((n)-128), V_ADD(v, EXPRLEX_K(128 - (lo))))
+#define EXPRLEX_BITS(v, shift) \
+    (static_cast<std::uint64_t>(static_cast<std::uint32_t>(V_MOVEMASK(v))) << (shift))
+#define EXPRLEX_CLASSIFY(V, c, c1, shift, m, OP)                                               \
+    do {                                                                                       \
+        const V lower = V_OR(c, EXPRLEX_K(0x20));                                              \
+        const V letter = EXPRLEX_IN(lower, 'a', 26);                                           \
+        const V digit = EXPRLEX_IN(c, '0', 10);                                                \
+        const V underscore = EXPRLEX_EQ(c, '_');                                               \
+        const V dot = EXPRLEX_EQ(c, '.');                                                      \
+        const V quote = EXPRLEX_EQ(c, '\'');                                                   \
+        const V backslash = EXPRLEX_EQ(c, '\\');                                               \
+        const V hash = EXPRLEX_EQ(c, '#');                                                     \
+        const V equal1 = EXPRLEX_EQ(c1, '=');                                                  \
+        const V greater1 = EXPRLEX_EQ(c1, '>');                                                \
+        const V pair = V_OR(                                                                   \
+            V_OR(V_AND(EXPRLEX_EQ(c, '<'), V_OR(V_OR(equal1, greater1), EXPRLEX_EQ(c1, '<'))), \
+                 V_AND(EXPRLEX_EQ(c, '>'), V_OR(equal1, greater1))),                           \
+            V_AND(V_OR(V_OR(EXPRLEX_EQ(c, '!'), EXPRLEX_EQ(c, '=')), EXPRLEX_EQ(c, ':')),      \
+                  equal1));                                                                    \
+        m.word OP EXPRLEX_BITS(V_OR(V_OR(letter, digit), V_OR(underscore, dot)), shift);       \
+        m.number_start OP EXPRLEX_BITS(V_OR(digit, dot), shift);                               \
+        m.underscore OP EXPRLEX_BITS(underscore, shift);                                       \
+        m.dot OP EXPRLEX_BITS(dot, shift);                                                     \
+        m.exponent OP EXPRLEX_BITS(EXPRLEX_EQ(lower, 'e'), shift);                             \
+        m.sign OP EXPRLEX_BITS(V_OR(EXPRLEX_EQ(c, '+'), EXPRLEX_EQ(c, '-')), shift);           \
+        m.blank OP EXPRLEX_BITS(V_OR(EXPRLEX_IN(c, 8, 6), EXPRLEX_EQ(c, ' ')), shift);         \
+        m.quote OP EXPRLEX_BITS(quote, shift);                                                 \
+        m.backslash OP EXPRLEX_BITS(backslash, shift);                                         \
+        m.hash OP EXPRLEX_BITS(hash, shift);                                                   \
+        m.slash OP EXPRLEX_BITS(EXPRLEX_EQ(c, '/'), shift);                                    \
+        m.star OP EXPRLEX_BITS(EXPRLEX_EQ(c, '*'), shift);                                     \
+        m.line_feed OP EXPRLEX_BITS(EXPRLEX_EQ(c, '\n'), shift);                               \
+        m.pair OP EXPRLEX_BITS(pair, shift);                                                   \
+    } while (false)
+
+#define V_LOAD(bytes) _mm_load_si128(reinterpret_cast<const __m128i*>(bytes))
+#define V_ADD _mm_add_epi8
+#define V_CMPEQ _mm_cmpeq_epi8
+#define V_CMPGT _mm_cmpgt_epi8
+#define V_OR _mm_or_si128
+#define V_AND _mm_and_si128
+#define V_ANDNOT _mm_andnot_si128
+#define V_MOVEMASK _mm_movemask_epi8
+
+inline void classify_sse2(const char* p, block_masks& m) noexcept {
+    for (unsigned part = 0; part < 4; ++part) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+        const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part + 1));
+        if (part == 0) {
+            EXPRLEX_CLASSIFY(__m128i, c, c1, 0, m, =);
+        } else {
+            EXPRLEX_CLASSIFY(__m128i, c, c1, 16 * part, m, |=);
+        }
+    }
+}
+
+#undef V_LOAD
+#undef V_ADD
+#undef V_CMPEQ
+#undef V_CMPGT
+#undef V_OR
+#undef V_AND
+#undef V_ANDNOT
+#undef V_MOVEMASK
+
+#undef EXPRLEX_CLASSIFY
+#undef EXPRLEX_BITS
+#undef EXPRLEX_IN
+#undef EXPRLEX_EQ
+#undef EXPRLEX_K
+
+// With AVX2 each byte's classes come from two table lookups, one by each
+// half of the byte: a class is one bit, set in both tables exactly for the
+// low and high halves of its characters, so the bitwise and of the two
+// lookups holds the byte's classes. A class whose characters are not one
+// such product of halves takes two bits. Bytes from 128 up find no class in
+// the table of high halves.
+struct nibble_tables {
+    alignas(32) unsigned char low[3][32];
+    alignas(32) unsigned char high[3][32];
+
+    // Which bits of three tables each class of characters holds, by table
+    // and bit: a class is the characters whose halves both lie in its sets.
+    struct entry {
+        unsigned table;
+        unsigned bit;
+        unsigned lows;
+        unsigned highs;
+    };
+
+    constexpr nibble_tables() noexcept : low(), high() {
+        constexpr auto set = [](std::initializer_list<unsigned> values) {
+            unsigned bits = 0;
+            for (unsigned v : values) {
+                bits |= 1u << v;
+            }
+            return bits;
+        };
+        constexpr unsigned all_from_1 = 0xfffe;
+        constexpr unsigned up_to_10 = 0x07ff;
+        const entry entries[] = {
+            {0, 0, all_from_1, set({4, 6})},  // letters A to O, a to o
+            {0, 1, up_to_10, set({5, 7})},    // letters P to Z, p to z
+            {0, 2, 0x03ff, set({3})},         // digits
+            {0, 3, set({15}), set({5})},      // '_'
+            {0, 4, set({14}), set({2})},      // '.'
+            {0, 5, set({5}), set({4, 6})},    // 'E', 'e'
+            {0, 6, set({11, 13}), set({2})},  // '+', '-'
+            {0, 7, 0x3f00, set({0})},         // backspace to carriage return
+            {1, 4, set({0}), set({2})},       // space
+            {1, 5, set({7}), set({2})},       // quote
+            {1, 6, set({3}), set({2})},       // '#'
+            {1, 7, set({12}), set({5})},      // backslash
+            {2, 0, set({15}), set({2})},      // '/'
+            {2, 1, set({10}), set({2})},      // '*'
+            {2, 2, set({10}), set({0})},      // line feed
+            {2, 3, set({12}), set({3})},      // '<'
+            {2, 4, set({14}), set({3})},      // '>'
+            {2, 5, set({10, 13}), set({3})},  // ':', '='
+            {2, 6, set({1}), set({2})},       // '!'
+            {2, 7, set({13}), set({3})},      // '='
+        };
+        for (const entry& e : entries) {
+            for (unsigned half = 0; half < 16; ++half) {
+                for (unsigned copy = 0; copy < 32; copy += 16) {
+                    if ((e.lows >> half) & 1) {
+                        low[e.table][half + copy] |= static_cast<unsigned char>(1u << e.bit);
+                    }
+                    if ((e.highs >> half) & 1) {
+                        high[e.table][half + copy] |= static_cast<unsigned char>(1u << e.bit);
+                    }
+                }
+            }
+        }
+    }
+};
+
+inline constexpr nibble_tables nibbles{};
+
+// The classes of 32 bytes from p, as 32-bit masks.
+struct half_masks {
+    std::uint32_t word, number_start, underscore, dot, exponent, sign, blank, quote, backslash,
+        hash, slash, star, line_feed, less, greater, colon_equal, bang, equal;
+};
+
+__attribute__((target("avx2"))) inline void classify_half_avx2(const char* p,
+                                                               half_masks& h) noexcept {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i low_half = _mm256_set1_epi8(0x0f);
+    const __m256i lo = _mm256_and_si256(c, low_half);
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(c, 4), low_half);
+#define EXPRLEX_CLASSES(k)                                                                        \
+    _mm256_and_si256(                                                                             \
+        _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(nibbles.low[k])),  \
+                            lo),                                                                  \
+        _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(nibbles.high[k])), \
+                            hi))
+    const __m256i a = EXPRLEX_CLASSES(0);
+    const __m256i b = EXPRLEX_CLASSES(1);
+    const __m256i d = EXPRLEX_CLASSES(2);
+#undef EXPRLEX_CLASSES
+    // Bit k of each byte moved to its top bit, where movemask reads it; the
+    // shift crosses into the next byte only below its top bit.
+#define EXPRLEX_BIT(v, k) \
+    static_cast<std::uint32_t>(_mm256_movemask_epi8((k) == 7 ? (v) : _mm256_slli_epi16(v, 7 - (k))))
+    // A byte with none of the bits in mask.
+#define EXPRLEX_NONE(v, mask)                        \
+    static_cast<std::uint32_t>(_mm256_movemask_epi8( \
+        _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(mask)), _mm256_setzero_si256())))
+    h.word = ~EXPRLEX_NONE(a, 0x1f);
+    h.number_start = ~EXPRLEX_NONE(a, 0x14);
+    h.underscore = EXPRLEX_BIT(a, 3);
+    h.dot = EXPRLEX_BIT(a, 4);
+    h.exponent = EXPRLEX_BIT(a, 5);
+    h.sign = EXPRLEX_BIT(a, 6);
+    h.blank = EXPRLEX_BIT(a, 7) | EXPRLEX_BIT(b, 4);
+    h.quote = EXPRLEX_BIT(b, 5);
+    h.hash = EXPRLEX_BIT(b, 6);
+    h.backslash = EXPRLEX_BIT(b, 7);
+    h.slash = EXPRLEX_BIT(d, 0);
+    h.star = EXPRLEX_BIT(d, 1);
+    h.line_feed = EXPRLEX_BIT(d, 2);
+    h.less = EXPRLEX_BIT(d, 3);
+    h.greater = EXPRLEX_BIT(d, 4);
+    h.colon_equal = EXPRLEX_BIT(d, 5);
+    h.bang = EXPRLEX_BIT(d, 6);
+    h.equal = EXPRLEX_BIT(d, 7);
+#undef EXPRLEX_BIT
+#undef EXPRLEX_NONE
+}
+
+__attribute__((target("avx2"))) inline void classify_avx2(const char* p, block_masks& m) noexcept {
+    half_masks h0;
+    half_masks h1;
+    classify_half_avx2(p, h0);
+    classify_half_avx2(p + 32, h1);
+    auto join = [](std::uint32_t low, std::uint32_t high) {
+        return low | (static_cast<std::uint64_t>(high) << 32);
+    };
+    m.word = join(h0.word, h1.word);
+    m.number_start = join(h0.number_start, h1.number_start);
+    m.underscore = join(h0.underscore, h1.underscore);
+    m.dot = join(h0.dot, h1.dot);
+    m.exponent = join(h0.exponent, h1.exponent);
+    m.sign = join(h0.sign, h1.sign);
+    m.blank = join(h0.blank, h1.blank);
+    m.quote = join(h0.quote, h1.quote);
+    m.backslash = join(h0.backslash, h1.backslash);
+    m.hash = join(h0.hash, h1.hash);
+    m.slash = join(h0.slash, h1.slash);
+    m.star = join(h0.star, h1.star);
+    m.line_feed = join(h0.line_feed, h1.line_feed);
+    // The second characters of pairs are the same classes one bit on, and
+    // the byte after the block for the last bit.
+    const auto next = static_cast<unsigned char>(p[64]);
+    const std::uint64_t less = join(h0.less, h1.less);
+    const std::uint64_t greater = join(h0.greater, h1.greater);
+    const std::uint64_t equal = join(h0.equal, h1.equal);
+    const std::uint64_t less_after = (less >> 1) | (std::uint64_t{next == '<'} << 63);
+    const std::uint64_t greater_after = (greater >> 1) | (std::uint64_t{next == '>'} << 63);
+    const std::uint64_t equal_after = (equal >> 1) | (std::uint64_t{next == '='} << 63);
+    m.pair = (less & (equal_after | greater_after | less_after)) |
+             (greater & (equal_after | greater_after)) |
+             ((join(h0.colon_equal, h1.colon_equal) | join(h0.bang, h1.bang)) & equal_after);
+}
+
+#endif  // EXPRLEX_X86_BLOCKS
+
+}  // namespace detail
+}  // namespace exprlex
+
 // ---- exprlex/detail/words.hpp
 
 // Word-at-a-time versions of the character classes, for the long runs on the
@@ -646,6 +1051,584 @@ inline const char* skip_run(const char* p, const char* end, Run8 run8, Member me
 }  // namespace detail
 }  // namespace exprlex
 
+// ---- exprlex/scan/read_operator.hpp
+
+// Operators: the eight two-character forms, and every operator character alone.
+
+namespace exprlex {
+
+namespace detail {
+
+// The kind of a two-character operator, or none when the pair is not one.
+constexpr token_kind pair_kind(char c0, char c1) noexcept {
+    // Every pair ends in '=', '<' or '>'; most operators are followed by
+    // something else, so that is tested first.
+    if (c1 == '=') {
+        switch (c0) {
+            case '<': return token_kind::less_equal;
+            case '>': return token_kind::greater_equal;
+            case '!': return token_kind::not_equal;
+            case '=': return token_kind::equal;
+            case ':': return token_kind::assign;
+            default: return token_kind::none;
+        }
+    }
+    if (c1 == '>') {
+        return c0 == '<'   ? token_kind::not_equal
+               : c0 == '>' ? token_kind::shift_right
+                           : token_kind::none;
+    }
+    if (c1 == '<' && c0 == '<') {
+        return token_kind::shift_left;
+    }
+    return token_kind::none;
+}
+
+}  // namespace detail
+
+// Called only on an operator character.
+inline void scanner::read_operator(entry& e) noexcept {
+    const char* p = cursor_;
+    // Pairs are taken greedily, with no look-ahead past the second character.
+    if (!at_end(p + 1)) {
+        const token_kind kind = detail::pair_kind(p[0], p[1]);
+        if (kind != token_kind::none) {
+            e = {p, 2, kind, false};
+            cursor_ = p + 2;
+            return;
+        }
+    }
+    // ';' shares its code with the end of the text, '&' and '|' are symbols,
+    // and '<', '=' and '>' alone have the codes of less, equal and greater.
+    e = {p, 1, operator_kind(*p), false};
+    cursor_ = p + 1;
+}
+
+}  // namespace exprlex
+
+// ---- exprlex/scan/read_blocks.hpp
+
+// The bulk path: the tokens of 64 bytes at a time, found as two bit masks,
+// one of the first and one of the last character of each token, made from
+// the block's class masks. The walk then takes one bit of each per token,
+// with no branch on what the token is. The plain scanners take every case
+// that the masks do not settle, and the last bytes of the text.
+
+#if defined(__GNUC__) || defined(__clang__)
+#define EXPRLEX_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define EXPRLEX_UNLIKELY(x) (x)
+#endif
+
+namespace exprlex {
+
+namespace detail {
+
+// The lowest set bit of x, which is not 0.
+inline unsigned low_bit(std::uint64_t x) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<unsigned>(__builtin_ctzll(x));
+#else
+    unsigned n = 0;
+    while ((x & 1) == 0) {
+        x >>= 1;
+        ++n;
+    }
+    return n;
+#endif
+}
+
+// The number of set bits of x.
+inline unsigned bit_count(std::uint64_t x) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<unsigned>(__builtin_popcountll(x));
+#else
+    unsigned n = 0;
+    for (; x != 0; x &= x - 1) {
+        ++n;
+    }
+    return n;
+#endif
+}
+
+// The highest set bit of x, which is not 0.
+inline unsigned high_bit(std::uint64_t x) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    return 63 - static_cast<unsigned>(__builtin_clzll(x));
+#else
+    unsigned n = 63;
+    while ((x >> n) == 0) {
+        --n;
+    }
+    return n;
+#endif
+}
+
+// Bits from i up, and bits below i; i is below 64.
+constexpr std::uint64_t from_bit(unsigned i) noexcept {
+    return ~std::uint64_t{0} << i;
+}
+constexpr std::uint64_t below_bit(unsigned i) noexcept {
+    return ~from_bit(i);
+}
+
+// Bits i to j, both included; i <= j < 64.
+constexpr std::uint64_t bits_between(unsigned i, unsigned j) noexcept {
+    return from_bit(i) & (~std::uint64_t{0} >> (63 - j));
+}
+
+// The runs of set bits in all whose first bit is in first: adding a run's
+// first bit to the run carries through it and clears it, and the carry stops
+// on the clear bit after it.
+constexpr std::uint64_t runs_from(std::uint64_t all, std::uint64_t first) noexcept {
+    return all & ~(all + first);
+}
+
+// For each run of set bits in all that holds a bit of marks, the bit just
+// after the run: the carry of adding those bits leaves the run there, and
+// stray bits it leaves inside are not after any run.
+constexpr std::uint64_t after_runs_with(std::uint64_t all, std::uint64_t marks) noexcept {
+    return (all + (marks & all)) & ~all;
+}
+
+// The bits of marks after the first one in each run of all: adding the marks
+// clears a run from its first mark on, but for the later marks.
+constexpr std::uint64_t later_in_runs(std::uint64_t all, std::uint64_t marks) noexcept {
+    return (all + (marks & all)) & marks & all;
+}
+
+// Quotes that no backslash escapes. A run of backslashes escapes the
+// character after it when the run is odd: a run's first bit added to it
+// carries just past its end, and the run is odd when its first bit and that
+// end lie on bits of different parity. The runs that matter lie in a string
+// body, and those start after the opening quote, inside the block.
+constexpr std::uint64_t unescaped_quotes(std::uint64_t quote, std::uint64_t backslash) noexcept {
+    constexpr std::uint64_t even = 0x5555555555555555u;
+    const std::uint64_t run_starts = backslash & ~(backslash << 1);
+    const std::uint64_t even_ends = (backslash + (run_starts & even)) & ~backslash;
+    const std::uint64_t odd_ends = (backslash + (run_starts & ~even)) & ~backslash;
+    const std::uint64_t escaped = (even_ends & ~even) | (odd_ends & even);
+    return quote & ~escaped;
+}
+
+// Pairs taken greedily from the left: in a chain of overlapping candidates,
+// every other one from the first.
+inline std::uint64_t greedy_pairs(std::uint64_t candidates) noexcept {
+    std::uint64_t taken = 0;
+    while (candidates != 0) {
+        const unsigned i = low_bit(candidates);
+        taken |= std::uint64_t{1} << i;
+        candidates &= i < 62 ? from_bit(i + 2) : 0;
+    }
+    return taken;
+}
+
+// What the walk needs to know of a token from its first character, and its
+// second for a pair.
+struct start_info {
+    // The kind of a token that starts here, unless it is a pair.
+    token_kind kind = token_kind::none;
+    // 1 for a quote: the view is the body, from the character after it.
+    signed char inner = 0;
+    // The view's length less the distance from the first to the last
+    // character: 1, but -1 for a string, which leaves both quotes out, and 2
+    // for an error, whose view takes the character after it too.
+    signed char length = 1;
+};
+
+constexpr unsigned pair_key(unsigned char c0, unsigned char c1) noexcept {
+    return (c0 & 7u) | ((c1 & 3u) << 3);
+}
+
+struct bulk_tables {
+    start_info start[256];
+    // The kind of each pair, by a key of the low bits of both characters,
+    // which differs for each of the eight pairs.
+    token_kind pairs[32];
+
+    constexpr bulk_tables() noexcept : start(), pairs() {
+        for (unsigned c = 0; c < 256; ++c) {
+            const char ch = static_cast<char>(c);
+            start_info& s = start[c];
+            if (chars::is_alpha(ch)) {
+                s.kind = token_kind::symbol;
+            } else if (chars::is_decimal(ch) || ch == '.') {
+                s.kind = token_kind::number;
+            } else if (ch == '\'') {
+                s.kind = token_kind::string;
+                s.inner = 1;
+                s.length = -1;
+            } else if (chars::is_operator_start(ch)) {
+                s.kind = operator_kind(ch);
+            } else {
+                s.kind = token_kind::error;
+                s.length = 2;
+            }
+        }
+        const char all[][2] = {{'<', '='}, {'>', '='}, {'<', '>'}, {'!', '='},
+                               {'=', '='}, {':', '='}, {'<', '<'}, {'>', '>'}};
+        for (const auto& pair : all) {
+            pairs[pair_key(static_cast<unsigned char>(pair[0]),
+                           static_cast<unsigned char>(pair[1]))] = pair_kind(pair[0], pair[1]);
+        }
+    }
+};
+
+inline constexpr bulk_tables bulk{};
+
+// What goes on from one block into the next: a comment or a string that
+// the block leaves open.
+struct block_carry {
+    enum open_kind : unsigned char { none, line_comment, block_comment, string };
+    open_kind open = none;
+    // Where it began: a comment's first character, a string's opening quote.
+    const char* start = nullptr;
+    // The next block's first byte belongs to the opener of a block comment.
+    bool skip = false;
+    // A block comment's last byte so far is a '*' that may begin its closer.
+    bool star = false;
+    // A string's body so far ends in an odd run of backslashes, which
+    // escapes the next byte.
+    bool escape = false;
+    // A string's body so far holds a backslash.
+    bool escaped = false;
+};
+
+// How the scan goes on where a block's tokens stop.
+enum class block_step : unsigned char {
+    // With the next block.
+    next_block,
+    // A name or a number that goes on past the block, scanned as such.
+    name,
+    number,
+    // One step of the plain scanner.
+    plain,
+};
+
+// The tokens of one block, as masks.
+struct block_tokens {
+    // The first and the last character of each token, in order, one of each.
+    std::uint64_t first;
+    std::uint64_t last;
+    // Two-character operators, by their first character.
+    std::uint64_t pairs;
+    // Strings with a backslash in the body, by their opening quote.
+    std::uint64_t escaped;
+    // The tokens end before this bit, where step takes over; 64 when the
+    // next block does.
+    unsigned limit;
+    block_step step;
+    // A string that an earlier block left open and this one closes: its
+    // opening quote, where in this block its closing quote is, and whether
+    // its body holds a backslash.
+    const char* closed_string;
+    unsigned closed_at;
+    bool closed_escaped;
+};
+
+#if defined(__GNUC__) || defined(__clang__)
+#define EXPRLEX_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define EXPRLEX_ALWAYS_INLINE inline
+#endif
+
+// The strings and comments of a block, one after the other: what an earlier
+// block left open, as carry says, then each opener outside the ones before
+// it, whose closer is found in the masks. Marks in inside every bit in one,
+// in first and last the quotes of each string, in escaped the opening quote
+// of each string whose body holds a backslash, and leaves in carry what the
+// block leaves open. False when the block is inside one from end to end.
+EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std::uint64_t openers,
+                                        block_carry& carry, block_tokens& t, std::uint64_t& inside,
+                                        std::uint64_t& first, std::uint64_t& last,
+                                        std::uint64_t& escaped) noexcept {
+    constexpr std::uint64_t all = ~std::uint64_t{0};
+    // Backslashes in a string body left open: an odd run before the block
+    // escapes its first byte, a quote or the first of more backslashes.
+    std::uint64_t backslash = m.backslash;
+    std::uint64_t escaped_first = 0;
+    if (carry.open == block_carry::string && carry.escape) {
+        if ((backslash & 1) != 0) {
+            backslash &= ~std::uint64_t{1};
+        } else {
+            escaped_first = 1;
+        }
+    }
+    const std::uint64_t quotes = unescaped_quotes(m.quote, backslash) & ~escaped_first;
+    // Whether an odd run of backslashes ends the block: the run that reaches
+    // the last bit begins just above the highest clear bit.
+    const bool odd_run_at_end = (backslash >> 63) != 0 &&
+                                ((64 - (~backslash == 0 ? 0 : high_bit(~backslash) + 1)) & 1) != 0;
+    // The '/' of each "*/".
+    const std::uint64_t closers = (m.star & (m.slash >> 1)) << 1;
+
+    unsigned from = 0;
+    if (carry.open != block_carry::none) {
+        std::uint64_t close = 0;
+        switch (carry.open) {
+            case block_carry::line_comment: close = m.line_feed; break;
+            case block_carry::block_comment:
+                close = (closers | (carry.star ? m.slash & 1 : 0)) & (carry.skip ? all << 2 : all);
+                break;
+            default: close = quotes; break;
+        }
+        if (close == 0) {
+            // Nothing but the comment or the string's body.
+            carry.star = carry.open == block_carry::block_comment && (m.star >> 63) != 0;
+            carry.escape = odd_run_at_end;
+            carry.escaped = carry.escaped || m.backslash != 0;
+            carry.skip = false;
+            return false;
+        }
+        const unsigned c = low_bit(close);
+        inside = bits_between(0, c);
+        if (carry.open == block_carry::string) {
+            t.closed_string = carry.start;
+            t.closed_at = c;
+            t.closed_escaped = carry.escaped || (m.backslash & below_bit(c)) != 0;
+        }
+        carry.open = block_carry::none;
+        from = c + 1;
+    }
+
+    for (std::uint64_t next = from < 64 ? openers & from_bit(from) : 0; next != 0;) {
+        const unsigned o = low_bit(next);
+        // Which kind of opener, told apart by masks: they come in any order.
+        const std::uint64_t quote = 0 - std::uint64_t{p[o] == '\''};
+        const std::uint64_t block =
+            0 - static_cast<std::uint64_t>((p[o] == '/') & (p[o + 1] == '*'));
+        const std::uint64_t rest = o < 63 ? from_bit(o + 1) : 0;
+        const std::uint64_t close = (quotes & rest & quote) |
+                                    ((o <= 60 ? closers & from_bit(o + 3) : 0) & block) |
+                                    (m.line_feed & rest & ~quote & ~block);
+        if (close == 0) {
+            // Open at the end of the block.
+            inside |= from_bit(o);
+            carry.start = p + o;
+            carry.skip = false;
+            if (quote != 0) {
+                carry.open = block_carry::string;
+                carry.escape = odd_run_at_end;
+                carry.escaped = (m.backslash & rest) != 0;
+            } else if (block != 0) {
+                carry.open = block_carry::block_comment;
+                // The opener's own '*' closes nothing.
+                carry.star = (m.star >> 63) != 0 && o + 1 < 63;
+                carry.skip = o == 63;
+            } else {
+                carry.open = block_carry::line_comment;
+            }
+            break;
+        }
+        const unsigned c = low_bit(close);
+        const std::uint64_t span = bits_between(o, c);
+        inside |= span;
+        first |= (std::uint64_t{1} << o) & quote;
+        last |= (std::uint64_t{1} << c) & quote;
+        escaped |= (std::uint64_t{1} << o) & quote & (0 - std::uint64_t{(m.backslash & span) != 0});
+        next = c < 63 ? openers & from_bit(c + 1) : 0;
+    }
+    return true;
+}
+
+// Finds the tokens of the block that begins at p, which an earlier block may
+// have left in a comment or a string, as carry says; leaves in carry what
+// this block leaves open.
+EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, block_carry& carry,
+                                       block_tokens& t) noexcept {
+    constexpr std::uint64_t all = ~std::uint64_t{0};
+    t.closed_string = nullptr;
+
+    // A '/' opens a comment when a '/' or a '*' follows it, the byte after
+    // the block for the last bit.
+    const auto after = static_cast<unsigned char>(p[64]);
+    const std::uint64_t slash_next =
+        ((m.slash | m.star) >> 1) |
+        (static_cast<std::uint64_t>((after == '/') | (after == '*')) << 63);
+    const std::uint64_t openers = m.quote | m.hash | (m.slash & slash_next);
+    std::uint64_t inside = 0;
+    std::uint64_t string_first = 0;
+    std::uint64_t string_last = 0;
+    std::uint64_t escaped = 0;
+    if ((openers != 0 || carry.open != block_carry::none) &&
+        !find_regions(p, m, openers, carry, t, inside, string_first, string_last, escaped)) {
+        t.first = 0;
+        t.last = 0;
+        t.pairs = 0;
+        t.escaped = 0;
+        t.limit = 64;
+        t.step = block_step::next_block;
+        return;
+    }
+
+    const std::uint64_t number_start = m.number_start;
+    // A sign after an exponent letter after a digit or '.' belongs to the number.
+    const std::uint64_t joined_sign = m.sign & (m.exponent << 1) & (number_start << 2);
+    const std::uint64_t word = m.word | joined_sign;
+    const std::uint64_t word_first = word & ~(word << 1);
+    const std::uint64_t word_last = word & ~(word >> 1);
+
+    // Operators: each character but the second of a pair begins one, and
+    // each but the first of a pair ends one. Pairs overlap only in chains
+    // such as "<<=", rare enough to take one by one.
+    std::uint64_t pairs = m.pair & ~inside;
+    if ((pairs & (pairs << 1)) != 0) {
+        pairs = greedy_pairs(pairs);
+    }
+    // Every other character outside strings and comments is a token of its
+    // own, an operator or an error; a sign joined to a number is in a word.
+    const std::uint64_t single = ~(word | m.blank) & ~inside;
+
+    unsigned limit = 64;
+    block_step step = block_step::next_block;
+    // A word that reaches the last bit may go on, and so may a pair that
+    // starts there.
+    const std::uint64_t outside_firsts = word_first & ~inside;
+    if (((word & ~inside) >> 63) != 0) {
+        limit = high_bit(outside_firsts);
+        step = (number_start >> limit) & 1   ? block_step::number
+               : (m.underscore >> limit) & 1 ? block_step::plain
+                                             : block_step::name;
+    }
+    if ((pairs >> 63) != 0 && limit > 63) {
+        limit = 63;
+        step = block_step::plain;
+    }
+
+    // Words the masks do not settle: a word that starts with '_' (an error,
+    // then a fresh start), a name with a '.' or a sign in it (it ends there),
+    // and a number with a letter but one exponent letter, a second '.', a
+    // '.' after the letter, the letter last, or a sign after its sign. Only
+    // a block with a '.', a '_' first, a joined sign or a number has any.
+    const std::uint64_t number_firsts = outside_firsts & number_start;
+    if ((((m.dot | joined_sign) & word) | (outside_firsts & m.underscore) | number_firsts) != 0) {
+        const std::uint64_t names = runs_from(word, word_first & ~number_start & ~m.underscore);
+        const std::uint64_t numbers = runs_from(word, word_first & number_start);
+        const std::uint64_t after_exponent = word & ~(word + (m.exponent & numbers));
+        const std::uint64_t marks =
+            (word_first & m.underscore) | (names & (m.dot | joined_sign)) |
+            (numbers & ((m.word & ~number_start & ~m.exponent) | (m.exponent & word_last))) |
+            later_in_runs(word, m.dot) | later_in_runs(word, m.exponent & numbers) |
+            (m.dot & after_exponent) | (joined_sign & word_last & (m.sign >> 1));
+        // The first word the masks do not settle ends the block's tokens.
+        // Marks inside strings and comments do not count; the bit after a
+        // word may be the opener of one.
+        const std::uint64_t unsettled = after_runs_with(word, marks & ~inside);
+        if (unsettled != 0) {
+            const unsigned start = high_bit(outside_firsts & below_bit(low_bit(unsettled)));
+            if (start < limit) {
+                limit = start;
+                step = block_step::plain;
+            }
+        }
+    }
+    if (limit < 64 && carry.open != block_carry::none && carry.start >= p + limit) {
+        // The plain scanner takes it from the limit on.
+        carry.open = block_carry::none;
+    }
+    const std::uint64_t keep = limit < 64 ? below_bit(limit) : all;
+    t.first = (outside_firsts | (single & ~(pairs << 1)) | string_first) & keep;
+    t.last = ((word_last & ~inside) | (single & ~pairs) | string_last) & keep;
+    t.pairs = pairs;
+    t.escaped = escaped;
+    t.limit = limit;
+    t.step = step;
+}
+
+}  // namespace detail
+
+// Called only with at least block_reach characters left from the cursor,
+// which stands between tokens. Scans block by block into the batch from n
+// while block_reach characters remain and the batch has room for a block's
+// tokens; returns the new count.
+template <detail::classifier classify>
+EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
+    using namespace detail;
+    const char* p = cursor_;
+    entry* out = batch_ + n;
+    // A block holds at most 64 tokens, one more may close from before it,
+    // and a step after it adds one.
+    entry* const room = batch_ + batch_size - 66;
+    block_carry carry;
+    while (out <= room && end_ - p >= static_cast<std::ptrdiff_t>(block_reach)) {
+        block_masks m;
+        classify(p, m);
+        block_tokens t;
+        find_tokens(p, m, carry, t);
+        if (t.closed_string != nullptr) {
+            const char* body = t.closed_string + 1;
+            *out++ = {body, static_cast<std::size_t>(p + t.closed_at - body), token_kind::string,
+                      t.closed_escaped};
+        }
+        entry* const block_first = out;
+        for (std::uint64_t first = t.first, last = t.last; first != 0;) {
+            const unsigned i = low_bit(first);
+            const unsigned j = low_bit(last);
+            first &= first - 1;
+            last &= last - 1;
+            const start_info& s = bulk.start[static_cast<unsigned char>(p[i])];
+            *out++ = {p + i + s.inner,
+                      static_cast<std::size_t>(static_cast<std::ptrdiff_t>(j - i) + s.length),
+                      s.kind, false};
+        }
+        // Pairs and strings with escapes are few: their tokens are mended
+        // afterwards, found by counting the tokens before them.
+        for (std::uint64_t pairs = t.pairs & t.first; pairs != 0; pairs &= pairs - 1) {
+            const unsigned i = low_bit(pairs);
+            block_first[bit_count(t.first & below_bit(i))].kind = bulk.pairs[pair_key(
+                static_cast<unsigned char>(p[i]), static_cast<unsigned char>(p[i + 1]))];
+        }
+        for (std::uint64_t escaped = t.escaped & t.first; escaped != 0; escaped &= escaped - 1) {
+            block_first[bit_count(t.first & below_bit(low_bit(escaped)))].escaped = true;
+        }
+        p += t.limit;
+        if (t.step == block_step::next_block) {
+            continue;
+        }
+        // A token that the masks leave, scanned from where they stopped.
+        cursor_ = p;
+        if (t.step == block_step::name) {
+            read_symbol(*out++);
+        } else if (t.step == block_step::number) {
+            read_number(*out++);
+        } else if (read_next_token(*out)) {
+            ++out;
+        }
+        p = cursor_;
+    }
+    cursor_ = p;
+    if (carry.open != block_carry::none) {
+        // What the last block left open is scanned again from its start: by
+        // the next call, or, in the text's last bytes, by the plain scanner.
+        cursor_ = carry.start;
+        if (out <= room && read_next_token(*out)) {
+            ++out;
+        }
+    }
+    return static_cast<unsigned>(out - batch_);
+}
+
+namespace detail {
+
+// The bulk path for each classifier, each compiled for its instruction set.
+struct bulk_access {
+    static unsigned portable(scanner& s, unsigned n) noexcept {
+        return s.read_blocks<classify_portable>(n);
+    }
+#ifdef EXPRLEX_X86_BLOCKS
+    static unsigned sse2(scanner& s, unsigned n) noexcept {
+        return s.read_blocks<classify_sse2>(n);
+    }
+    __attribute__((target("avx2"))) static unsigned avx2(scanner& s, unsigned n) noexcept {
+        return s.read_blocks<classify_avx2>(n);
+    }
+#endif
+};
+
+}  // namespace detail
+
+}  // namespace exprlex
+
 // ---- exprlex/scan/read_number.hpp
 
 // Numbers: digits with at most one '.', and exponent letters with a sign.
@@ -702,61 +1685,6 @@ inline void scanner::read_number(entry& e) noexcept {
     // under the cursor, where scanning goes on.
     e = {start, static_cast<std::size_t>(p - start),
          malformed ? token_kind::number_error : token_kind::number, false};
-}
-
-}  // namespace exprlex
-
-// ---- exprlex/scan/read_operator.hpp
-
-// Operators: the eight two-character forms, and every operator character alone.
-
-namespace exprlex {
-
-namespace detail {
-
-// The kind of a two-character operator, or none when the pair is not one.
-constexpr token_kind pair_kind(char c0, char c1) noexcept {
-    // Every pair ends in '=', '<' or '>'; most operators are followed by
-    // something else, so that is tested first.
-    if (c1 == '=') {
-        switch (c0) {
-            case '<': return token_kind::less_equal;
-            case '>': return token_kind::greater_equal;
-            case '!': return token_kind::not_equal;
-            case '=': return token_kind::equal;
-            case ':': return token_kind::assign;
-            default: return token_kind::none;
-        }
-    }
-    if (c1 == '>') {
-        return c0 == '<'   ? token_kind::not_equal
-               : c0 == '>' ? token_kind::shift_right
-                           : token_kind::none;
-    }
-    if (c1 == '<' && c0 == '<') {
-        return token_kind::shift_left;
-    }
-    return token_kind::none;
-}
-
-}  // namespace detail
-
-// Called only on an operator character.
-inline void scanner::read_operator(entry& e) noexcept {
-    const char* p = cursor_;
-    // Pairs are taken greedily, with no look-ahead past the second character.
-    if (!at_end(p + 1)) {
-        const token_kind kind = detail::pair_kind(p[0], p[1]);
-        if (kind != token_kind::none) {
-            e = {p, 2, kind, false};
-            cursor_ = p + 2;
-            return;
-        }
-    }
-    // ';' shares its code with the end of the text, '&' and '|' are symbols,
-    // and '<', '=' and '>' alone have the codes of less, equal and greater.
-    e = {p, 1, operator_kind(*p), false};
-    cursor_ = p + 1;
 }
 
 }  // namespace exprlex
@@ -857,8 +1785,87 @@ inline std::size_t resume_after(token_kind kind, std::size_t offset, std::size_t
     }
 }
 
+// The fastest path this machine supports.
+inline detail::scan_path best_path() noexcept {
+#ifdef EXPRLEX_X86_BLOCKS
+    if (__builtin_cpu_supports("avx2")) {
+        return detail::scan_path::avx2;
+    }
+    return detail::scan_path::sse2;
+#else
+    return detail::scan_path::blocks;
+#endif
+}
+
+inline std::atomic<detail::scan_path>& chosen_path() noexcept {
+    static std::atomic<detail::scan_path> path{best_path()};
+    return path;
+}
+
+using bulk_reader = unsigned (*)(scanner& s, unsigned n) noexcept;
+
+inline bulk_reader reader_for(detail::scan_path path) noexcept {
+    switch (path) {
+        case detail::scan_path::plain: return nullptr;
+        case detail::scan_path::blocks: return detail::bulk_access::portable;
+#ifdef EXPRLEX_X86_BLOCKS
+        case detail::scan_path::sse2: return detail::bulk_access::sse2;
+        case detail::scan_path::avx2:
+            return __builtin_cpu_supports("avx2") ? detail::bulk_access::avx2 : nullptr;
+#else
+        default: return nullptr;
+#endif
+    }
+    return nullptr;
+}
+
 }  // namespace scanner_local
 using namespace scanner_local;
+
+namespace detail {
+
+inline bool path_supported(scan_path path) noexcept {
+    return path == scan_path::plain || reader_for(path) != nullptr;
+}
+
+inline scan_path default_scan_path() noexcept {
+    return chosen_path().load(std::memory_order_relaxed);
+}
+
+inline bool set_scan_path(scan_path path) noexcept {
+    if (!path_supported(path)) {
+        return false;
+    }
+    chosen_path().store(path, std::memory_order_relaxed);
+    return true;
+}
+
+}  // namespace detail
+
+inline scanner::scanner(std::string_view text, detail::scan_path path) noexcept
+           : begin_(text.data()),
+             end_(text.data() + text.size()),
+             read_bulk_(reader_for(path)),
+             cursor_(text.data()) {}
+
+inline scanner& scanner::operator=(const scanner& other) noexcept {
+    begin_ = other.begin_;
+    end_ = other.end_;
+    read_bulk_ = other.read_bulk_;
+    cursor_ = other.cursor_;
+    // Only the tokens still waiting are worth copying, to the same places.
+    for (unsigned i = other.head_; i < other.count_; ++i) {
+        batch_[i] = other.batch_[i];
+    }
+    if (other.head_ > 0) {
+        // The position after the last token handed out is derived from it.
+        batch_[other.head_ - 1] = other.batch_[other.head_ - 1];
+    }
+    head_ = other.head_;
+    count_ = other.count_;
+    batch_position_ = other.batch_position_;
+    return *this;
+}
 
 inline std::size_t scanner::position() const noexcept {
     if (head_ == 0) {
@@ -872,15 +1879,24 @@ inline std::size_t scanner::position() const noexcept {
 inline bool scanner::refill() noexcept {
     batch_position_ = position();
     head_ = 0;
-    count_ = 0;
-    while (count_ < batch_size && !at_end(cursor_) && read_next_token(batch_[count_])) {
-        ++count_;
+    unsigned n = 0;
+    if (read_bulk_ != nullptr &&
+        end_ - cursor_ >= static_cast<std::ptrdiff_t>(detail::block_reach)) {
+        n = read_bulk_(*this, 0);
     }
-    if (count_ == 0) {
+    // The last characters, and all of them on the plain path.
+    if (read_bulk_ == nullptr ||
+        end_ - cursor_ < static_cast<std::ptrdiff_t>(detail::block_reach)) {
+        while (n < batch_size && !at_end(cursor_) && read_next_token(batch_[n])) {
+            ++n;
+        }
+    }
+    count_ = n;
+    if (n == 0) {
         // Only blanks and comments were left.
         batch_position_ = static_cast<std::size_t>(end_ - begin_);
     }
-    return count_ != 0;
+    return n != 0;
 }
 
 inline bool scanner::read_next_token(entry& e) noexcept {
