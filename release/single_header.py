@@ -560,15 +560,15 @@ class SourceTransform:
     def make_inline(self, s, first, end, kind, head_end):
         toks = self.toks
         stop = {"(", "=", "{", ";"}
-        specs = []
+        leading = []
         for t in toks[first:end]:
             if t.text in stop:
                 break
-            specs.append(t)
-        words = {t.text for t in specs}
+            leading.append(t)
+        words = {t.text for t in leading}
         if "extern" in words:
             self.fail("an extern declaration; a single header cannot hold it")
-        static = [t for t in specs if t.text == "static"]
+        static = [t for t in leading if t.text == "static"]
         if static:
             name = declared_name(toks, s, end, kind)
             if name:
