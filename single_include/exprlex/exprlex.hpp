@@ -243,6 +243,23 @@ struct token_view {
 
     // True for the failure kinds error, symbol_error, number_error and string_error.
     bool is_failure() const noexcept { return exprlex::is_failure(kind); }
+
+    // The bytes the token was scanned from, quotes included and only an
+    // error's own character, are source_begin() to source_end(); the begin is
+    // where a diagnostic points, the end is position() just after the view.
+    std::size_t source_begin() const noexcept {
+        // A lone final quote is an unterminated literal's own text, not a body.
+        const bool body =
+            kind == token_kind::string || (kind == token_kind::string_error && text != "'");
+        return body ? offset - 1 : offset;
+    }
+    std::size_t source_end() const noexcept {
+        switch (kind) {
+            case token_kind::error: return offset + 1;
+            case token_kind::string: return offset + text.size() + 1;
+            default: return offset + text.size();
+        }
+    }
 };
 
 inline token& token::assign_view(const token_view& v) {
@@ -609,9 +626,11 @@ struct block_masks {
     std::uint64_t quote;
     std::uint64_t backslash;
     std::uint64_t hash;
-    std::uint64_t slash;
-    std::uint64_t star;
     std::uint64_t line_feed;
+    // A '/' that a '/' or a '*' follows: a comment opener.
+    std::uint64_t comment_slash;
+    // A '*' that a '/' follows: the closer of a block comment.
+    std::uint64_t closer_star;
     // The byte and the next one form a two-character operator.
     std::uint64_t pair;
 };
@@ -627,12 +646,10 @@ enum : std::uint16_t {
     class_exponent = 1 << 4,
     class_sign = 1 << 5,
     class_blank = 1 << 6,
-    class_quote = 1 << 8,
-    class_backslash = 1 << 9,
-    class_hash = 1 << 10,
-    class_slash = 1 << 11,
-    class_star = 1 << 12,
-    class_line_feed = 1 << 13,
+    class_quote = 1 << 7,
+    class_backslash = 1 << 8,
+    class_hash = 1 << 9,
+    class_line_feed = 1 << 10,
 };
 
 constexpr std::uint16_t byte_classes(unsigned char c) noexcept {
@@ -643,7 +660,6 @@ constexpr std::uint16_t byte_classes(unsigned char c) noexcept {
         (c == 'e' || c == 'E' ? class_exponent : 0) | (c == '+' || c == '-' ? class_sign : 0) |
         ((c >= 8 && c <= 13) || c == ' ' ? class_blank : 0) | (c == '\'' ? class_quote : 0) |
         (c == '\\' ? class_backslash : 0) | (c == '#' ? class_hash : 0) |
-        (c == '/' ? class_slash : 0) | (c == '*' ? class_star : 0) |
         (c == '\n' ? class_line_feed : 0));
 }
 
@@ -670,6 +686,7 @@ inline void classify_portable(const char* p, block_masks& m) noexcept {
     for (unsigned i = 0; i < 64; ++i) {
         const std::uint64_t bit = std::uint64_t{1} << i;
         const auto c = static_cast<unsigned char>(p[i]);
+        const auto c1 = static_cast<unsigned char>(p[i + 1]);
         const std::uint16_t k = byte_class_of.classes[c];
         m.word |= (k & (class_letter | class_digit | class_underscore | class_dot)) ? bit : 0;
         m.number_start |= (k & (class_digit | class_dot)) ? bit : 0;
@@ -681,10 +698,10 @@ inline void classify_portable(const char* p, block_masks& m) noexcept {
         m.quote |= (k & class_quote) ? bit : 0;
         m.backslash |= (k & class_backslash) ? bit : 0;
         m.hash |= (k & class_hash) ? bit : 0;
-        m.slash |= (k & class_slash) ? bit : 0;
-        m.star |= (k & class_star) ? bit : 0;
         m.line_feed |= (k & class_line_feed) ? bit : 0;
-        m.pair |= forms_pair(c, static_cast<unsigned char>(p[i + 1])) ? bit : 0;
+        m.comment_slash |= c == '/' && (c1 == '/' || c1 == '*') ? bit : 0;
+        m.closer_star |= c == '*' && c1 == '/' ? bit : 0;
+        m.pair |= forms_pair(c, c1) ? bit : 0;
     }
 }
 
@@ -698,101 +715,82 @@ struct splat {
                                                    x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x};
 };
 
-// The classes of one vector of bytes c, whose next bytes are c1, added to m
-// at bit shift. The V_ operations are those of one instruction set. A byte
-// lies in [lo, lo + n) exactly when, moved down by lo and across by 128, it
-// compares below n - 128 as a signed byte: the unsigned range test that SSE2
-// and AVX2 lack. Setting bit 5 folds upper case onto lower case and moves no
-// other byte into 'a' to 'z'.
-#define EXPRLEX_K(x) V_LOAD(splat<static_cast<char>(x)>::bytes)
-#define EXPRLEX_EQ(v, x) V_CMPEQ(v, EXPRLEX_K(x))
-#define EXPRLEX_IN(v, lo, n) V_CMPGT(EXPRLEX_K((n)-128), V_ADD(v, EXPRLEX_K(128 - (lo))))
-#define EXPRLEX_BITS(v, shift) \
-    (static_cast<std::uint64_t>(static_cast<std::uint32_t>(V_MOVEMASK(v))) << (shift))
-#define EXPRLEX_CLASSIFY(V, c, c1, shift, m, OP)                                               \
-    do {                                                                                       \
-        const V lower = V_OR(c, EXPRLEX_K(0x20));                                              \
-        const V letter = EXPRLEX_IN(lower, 'a', 26);                                           \
-        const V digit = EXPRLEX_IN(c, '0', 10);                                                \
-        const V underscore = EXPRLEX_EQ(c, '_');                                               \
-        const V dot = EXPRLEX_EQ(c, '.');                                                      \
-        const V quote = EXPRLEX_EQ(c, '\'');                                                   \
-        const V backslash = EXPRLEX_EQ(c, '\\');                                               \
-        const V hash = EXPRLEX_EQ(c, '#');                                                     \
-        const V equal1 = EXPRLEX_EQ(c1, '=');                                                  \
-        const V greater1 = EXPRLEX_EQ(c1, '>');                                                \
-        const V pair = V_OR(                                                                   \
-            V_OR(V_AND(EXPRLEX_EQ(c, '<'), V_OR(V_OR(equal1, greater1), EXPRLEX_EQ(c1, '<'))), \
-                 V_AND(EXPRLEX_EQ(c, '>'), V_OR(equal1, greater1))),                           \
-            V_AND(V_OR(V_OR(EXPRLEX_EQ(c, '!'), EXPRLEX_EQ(c, '=')), EXPRLEX_EQ(c, ':')),      \
-                  equal1));                                                                    \
-        m.word OP EXPRLEX_BITS(V_OR(V_OR(letter, digit), V_OR(underscore, dot)), shift);       \
-        m.number_start OP EXPRLEX_BITS(V_OR(digit, dot), shift);                               \
-        m.underscore OP EXPRLEX_BITS(underscore, shift);                                       \
-        m.dot OP EXPRLEX_BITS(dot, shift);                                                     \
-        m.exponent OP EXPRLEX_BITS(EXPRLEX_EQ(lower, 'e'), shift);                             \
-        m.sign OP EXPRLEX_BITS(V_OR(EXPRLEX_EQ(c, '+'), EXPRLEX_EQ(c, '-')), shift);           \
-        m.blank OP EXPRLEX_BITS(V_OR(EXPRLEX_IN(c, 8, 6), EXPRLEX_EQ(c, ' ')), shift);         \
-        m.quote OP EXPRLEX_BITS(quote, shift);                                                 \
-        m.backslash OP EXPRLEX_BITS(backslash, shift);                                         \
-        m.hash OP EXPRLEX_BITS(hash, shift);                                                   \
-        m.slash OP EXPRLEX_BITS(EXPRLEX_EQ(c, '/'), shift);                                    \
-        m.star OP EXPRLEX_BITS(EXPRLEX_EQ(c, '*'), shift);                                     \
-        m.line_feed OP EXPRLEX_BITS(EXPRLEX_EQ(c, '\n'), shift);                               \
-        m.pair OP EXPRLEX_BITS(pair, shift);                                                   \
-    } while (false)
-
 #define V_LOAD(bytes) _mm_load_si128(reinterpret_cast<const __m128i*>(bytes))
-#define V_ADD _mm_add_epi8
-#define V_CMPEQ _mm_cmpeq_epi8
-#define V_CMPGT _mm_cmpgt_epi8
-#define V_OR _mm_or_si128
-#define V_AND _mm_and_si128
-#define V_ANDNOT _mm_andnot_si128
-#define V_MOVEMASK _mm_movemask_epi8
+#define EXPRLEX_K(x) V_LOAD(splat<static_cast<char>(x)>::bytes)
+#define EXPRLEX_EQ(v, x) _mm_cmpeq_epi8(v, EXPRLEX_K(x))
+// A byte lies in [lo, lo + n) exactly when, moved down by lo and across by
+// 128, it compares below n - 128 as a signed byte: the unsigned range test
+// that SSE2 lacks.
+#define EXPRLEX_IN(v, lo, n) \
+    _mm_cmpgt_epi8(EXPRLEX_K((n)-128), _mm_add_epi8(v, EXPRLEX_K(128 - (lo))))
+#define EXPRLEX_BITS(v) \
+    (static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << shift)
 
+// With SSE2, each class by comparisons, 16 bytes at a time. Setting bit 5
+// folds upper case onto lower case and moves no other byte into 'a' to 'z'.
 inline void classify_sse2(const char* p, block_masks& m) noexcept {
+    m = block_masks{};
     for (unsigned part = 0; part < 4; ++part) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-        const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part + 1));
-        if (part == 0) {
-            EXPRLEX_CLASSIFY(__m128i, c, c1, 0, m, =);
-        } else {
-            EXPRLEX_CLASSIFY(__m128i, c, c1, 16 * part, m, |=);
-        }
+        const unsigned shift = 16 * part;
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + shift));
+        const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + shift + 1));
+        const __m128i lower = _mm_or_si128(c, EXPRLEX_K(0x20));
+        const __m128i digit = EXPRLEX_IN(c, '0', 10);
+        const __m128i dot = EXPRLEX_EQ(c, '.');
+        const __m128i underscore = EXPRLEX_EQ(c, '_');
+        const __m128i equal1 = EXPRLEX_EQ(c1, '=');
+        const __m128i greater1 = EXPRLEX_EQ(c1, '>');
+        const __m128i slash1 = EXPRLEX_EQ(c1, '/');
+        const __m128i pair = _mm_or_si128(
+            _mm_or_si128(
+                _mm_and_si128(EXPRLEX_EQ(c, '<'),
+                              _mm_or_si128(_mm_or_si128(equal1, greater1), EXPRLEX_EQ(c1, '<'))),
+                _mm_and_si128(EXPRLEX_EQ(c, '>'), _mm_or_si128(equal1, greater1))),
+            _mm_and_si128(_mm_or_si128(_mm_or_si128(EXPRLEX_EQ(c, '!'), EXPRLEX_EQ(c, '=')),
+                                       EXPRLEX_EQ(c, ':')),
+                          equal1));
+        m.word |= EXPRLEX_BITS(_mm_or_si128(_mm_or_si128(EXPRLEX_IN(lower, 'a', 26), digit),
+                                            _mm_or_si128(underscore, dot)));
+        m.number_start |= EXPRLEX_BITS(_mm_or_si128(digit, dot));
+        m.underscore |= EXPRLEX_BITS(underscore);
+        m.dot |= EXPRLEX_BITS(dot);
+        m.exponent |= EXPRLEX_BITS(EXPRLEX_EQ(lower, 'e'));
+        m.sign |= EXPRLEX_BITS(_mm_or_si128(EXPRLEX_EQ(c, '+'), EXPRLEX_EQ(c, '-')));
+        m.blank |= EXPRLEX_BITS(_mm_or_si128(EXPRLEX_IN(c, 8, 6), EXPRLEX_EQ(c, ' ')));
+        m.quote |= EXPRLEX_BITS(EXPRLEX_EQ(c, '\''));
+        m.backslash |= EXPRLEX_BITS(EXPRLEX_EQ(c, '\\'));
+        m.hash |= EXPRLEX_BITS(EXPRLEX_EQ(c, '#'));
+        m.line_feed |= EXPRLEX_BITS(EXPRLEX_EQ(c, '\n'));
+        m.comment_slash |= EXPRLEX_BITS(
+            _mm_and_si128(EXPRLEX_EQ(c, '/'), _mm_or_si128(slash1, EXPRLEX_EQ(c1, '*'))));
+        m.closer_star |= EXPRLEX_BITS(_mm_and_si128(EXPRLEX_EQ(c, '*'), slash1));
+        m.pair |= EXPRLEX_BITS(pair);
     }
 }
 
-#undef V_LOAD
-#undef V_ADD
-#undef V_CMPEQ
-#undef V_CMPGT
-#undef V_OR
-#undef V_AND
-#undef V_ANDNOT
-#undef V_MOVEMASK
-
-#undef EXPRLEX_CLASSIFY
 #undef EXPRLEX_BITS
 #undef EXPRLEX_IN
 #undef EXPRLEX_EQ
 #undef EXPRLEX_K
+#undef V_LOAD
 
 // With AVX2 each byte's classes come from two table lookups, one by each
 // half of the byte: a class is one bit, set in both tables exactly for the
 // low and high halves of its characters, so the bitwise and of the two
 // lookups holds the byte's classes. A class whose characters are not one
 // such product of halves takes two bits. Bytes from 128 up find no class in
-// the table of high halves.
+// the table of high halves. Table d holds classes of a byte as the first of
+// two, table e those of the byte after it, with the same bits for the pairs
+// they make: d and e of the same position hold a bit in common exactly when
+// the two bytes form a pair, a comment opener or a closer.
 struct nibble_tables {
-    alignas(32) unsigned char low[3][32];
-    alignas(32) unsigned char high[3][32];
+    alignas(32) unsigned char low[4][32];
+    alignas(32) unsigned char high[4][32];
 
-    // Which bits of three tables each class of characters holds, by table
-    // and bit: a class is the characters whose halves both lie in its sets.
+    // A class: the characters whose low half is in lows and high half in highs.
     struct entry {
         unsigned table;
-        unsigned bit;
+        unsigned bits;
         unsigned lows;
         unsigned highs;
     };
@@ -805,38 +803,40 @@ struct nibble_tables {
             }
             return bits;
         };
-        constexpr unsigned all_from_1 = 0xfffe;
-        constexpr unsigned up_to_10 = 0x07ff;
         const entry entries[] = {
-            {0, 0, all_from_1, set({4, 6})},  // letters A to O, a to o
-            {0, 1, up_to_10, set({5, 7})},    // letters P to Z, p to z
-            {0, 2, 0x03ff, set({3})},         // digits
-            {0, 3, set({15}), set({5})},      // '_'
-            {0, 4, set({14}), set({2})},      // '.'
-            {0, 5, set({5}), set({4, 6})},    // 'E', 'e'
-            {0, 6, set({11, 13}), set({2})},  // '+', '-'
-            {0, 7, 0x3f00, set({0})},         // backspace to carriage return
-            {1, 4, set({0}), set({2})},       // space
-            {1, 5, set({7}), set({2})},       // quote
-            {1, 6, set({3}), set({2})},       // '#'
-            {1, 7, set({12}), set({5})},      // backslash
-            {2, 0, set({15}), set({2})},      // '/'
-            {2, 1, set({10}), set({2})},      // '*'
-            {2, 2, set({10}), set({0})},      // line feed
-            {2, 3, set({12}), set({3})},      // '<'
-            {2, 4, set({14}), set({3})},      // '>'
-            {2, 5, set({10, 13}), set({3})},  // ':', '='
-            {2, 6, set({1}), set({2})},       // '!'
-            {2, 7, set({13}), set({3})},      // '='
+            {0, 1u << 0, 0xfffe, set({4, 6})},      // letters A to O, a to o
+            {0, 1u << 1, 0x07ff, set({5, 7})},      // letters P to Z, p to z
+            {0, 1u << 2, 0x03ff, set({3})},         // digits
+            {0, 1u << 3, set({15}), set({5})},      // '_'
+            {0, 1u << 4, set({14}), set({2})},      // '.'
+            {0, 1u << 5, set({5}), set({4, 6})},    // 'E', 'e'
+            {0, 1u << 6, set({11, 13}), set({2})},  // '+', '-'
+            {0, 1u << 7, 0x3f00, set({0})},         // backspace to carriage return
+            {1, 1u << 4, set({0}), set({2})},       // space
+            {1, 1u << 5, set({7}), set({2})},       // quote
+            {1, 1u << 6, set({3}), set({2})},       // '#'
+            {1, 1u << 7, set({12}), set({5})},      // backslash
+            {2, 1u << 0, set({15}), set({2})},      // '/' first
+            {2, 1u << 1, set({10}), set({2})},      // '*' first
+            {2, 1u << 2, set({10}), set({0})},      // line feed
+            {2, 1u << 3, set({12}), set({3})},      // '<' first
+            {2, 1u << 4, set({14}), set({3})},      // '>' first
+            {2, 1u << 5, set({10, 13}), set({3})},  // ':', '=' first
+            {2, 1u << 6, set({1}), set({2})},       // '!' first
+            {3, 1u << 0, set({10, 15}), set({2})},  // '*' or '/' after a '/'
+            {3, 1u << 1, set({15}), set({2})},      // '/' after a '*'
+            {3, 0x78, set({13}), set({3})},         // '=' after any first of a pair
+            {3, 0x18, set({14}), set({3})},         // '>' after '<' or '>'
+            {3, 0x08, set({12}), set({3})},         // '<' after '<'
         };
         for (const entry& e : entries) {
             for (unsigned half = 0; half < 16; ++half) {
                 for (unsigned copy = 0; copy < 32; copy += 16) {
                     if ((e.lows >> half) & 1) {
-                        low[e.table][half + copy] |= static_cast<unsigned char>(1u << e.bit);
+                        low[e.table][half + copy] |= static_cast<unsigned char>(e.bits);
                     }
                     if ((e.highs >> half) & 1) {
-                        high[e.table][half + copy] |= static_cast<unsigned char>(1u << e.bit);
+                        high[e.table][half + copy] |= static_cast<unsigned char>(e.bits);
                     }
                 }
             }
@@ -846,91 +846,90 @@ struct nibble_tables {
 
 inline constexpr nibble_tables nibbles{};
 
-// The classes of 32 bytes from p, as 32-bit masks.
-struct half_masks {
-    std::uint32_t word, number_start, underscore, dot, exponent, sign, blank, quote, backslash,
-        hash, slash, star, line_feed, less, greater, colon_equal, bang, equal;
+// The classes of the 32 bytes from p, by table.
+struct nibble_classes {
+    __m256i a, b, d, de;
 };
 
-__attribute__((target("avx2"))) inline void classify_half_avx2(const char* p,
-                                                               half_masks& h) noexcept {
-    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i low_half = _mm256_set1_epi8(0x0f);
-    const __m256i lo = _mm256_and_si256(c, low_half);
-    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(c, 4), low_half);
-#define EXPRLEX_CLASSES(k)                                                                        \
+#define EXPRLEX_LOOKUP(c, k)                                                                      \
     _mm256_and_si256(                                                                             \
         _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(nibbles.low[k])),  \
-                            lo),                                                                  \
+                            _mm256_and_si256(c, _mm256_set1_epi8(0x0f))),                         \
         _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(nibbles.high[k])), \
-                            hi))
-    const __m256i a = EXPRLEX_CLASSES(0);
-    const __m256i b = EXPRLEX_CLASSES(1);
-    const __m256i d = EXPRLEX_CLASSES(2);
-#undef EXPRLEX_CLASSES
-    // Bit k of each byte moved to its top bit, where movemask reads it; the
-    // shift crosses into the next byte only below its top bit.
-#define EXPRLEX_BIT(v, k) \
-    static_cast<std::uint32_t>(_mm256_movemask_epi8((k) == 7 ? (v) : _mm256_slli_epi16(v, 7 - (k))))
-    // A byte with none of the bits in mask.
-#define EXPRLEX_NONE(v, mask)                        \
-    static_cast<std::uint32_t>(_mm256_movemask_epi8( \
-        _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(mask)), _mm256_setzero_si256())))
-    h.word = ~EXPRLEX_NONE(a, 0x1f);
-    h.number_start = ~EXPRLEX_NONE(a, 0x14);
-    h.underscore = EXPRLEX_BIT(a, 3);
-    h.dot = EXPRLEX_BIT(a, 4);
-    h.exponent = EXPRLEX_BIT(a, 5);
-    h.sign = EXPRLEX_BIT(a, 6);
-    h.blank = EXPRLEX_BIT(a, 7) | EXPRLEX_BIT(b, 4);
-    h.quote = EXPRLEX_BIT(b, 5);
-    h.hash = EXPRLEX_BIT(b, 6);
-    h.backslash = EXPRLEX_BIT(b, 7);
-    h.slash = EXPRLEX_BIT(d, 0);
-    h.star = EXPRLEX_BIT(d, 1);
-    h.line_feed = EXPRLEX_BIT(d, 2);
-    h.less = EXPRLEX_BIT(d, 3);
-    h.greater = EXPRLEX_BIT(d, 4);
-    h.colon_equal = EXPRLEX_BIT(d, 5);
-    h.bang = EXPRLEX_BIT(d, 6);
-    h.equal = EXPRLEX_BIT(d, 7);
-#undef EXPRLEX_BIT
-#undef EXPRLEX_NONE
+                            _mm256_and_si256(_mm256_srli_epi16(c, 4), _mm256_set1_epi8(0x0f))))
+
+__attribute__((target("avx2"), always_inline)) inline void nibble_lookup(
+    const char* p, nibble_classes& n) noexcept {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    n.a = EXPRLEX_LOOKUP(c, 0);
+    n.b = EXPRLEX_LOOKUP(c, 1);
+    n.d = EXPRLEX_LOOKUP(c, 2);
+    n.de = _mm256_and_si256(n.d, EXPRLEX_LOOKUP(c1, 3));
 }
 
+#undef EXPRLEX_LOOKUP
+
 __attribute__((target("avx2"))) inline void classify_avx2(const char* p, block_masks& m) noexcept {
-    half_masks h0;
-    half_masks h1;
-    classify_half_avx2(p, h0);
-    classify_half_avx2(p + 32, h1);
-    auto join = [](std::uint32_t low, std::uint32_t high) {
-        return low | (static_cast<std::uint64_t>(high) << 32);
-    };
-    m.word = join(h0.word, h1.word);
-    m.number_start = join(h0.number_start, h1.number_start);
-    m.underscore = join(h0.underscore, h1.underscore);
-    m.dot = join(h0.dot, h1.dot);
-    m.exponent = join(h0.exponent, h1.exponent);
-    m.sign = join(h0.sign, h1.sign);
-    m.blank = join(h0.blank, h1.blank);
-    m.quote = join(h0.quote, h1.quote);
-    m.backslash = join(h0.backslash, h1.backslash);
-    m.hash = join(h0.hash, h1.hash);
-    m.slash = join(h0.slash, h1.slash);
-    m.star = join(h0.star, h1.star);
-    m.line_feed = join(h0.line_feed, h1.line_feed);
-    // The second characters of pairs are the same classes one bit on, and
-    // the byte after the block for the last bit.
-    const auto next = static_cast<unsigned char>(p[64]);
-    const std::uint64_t less = join(h0.less, h1.less);
-    const std::uint64_t greater = join(h0.greater, h1.greater);
-    const std::uint64_t equal = join(h0.equal, h1.equal);
-    const std::uint64_t less_after = (less >> 1) | (std::uint64_t{next == '<'} << 63);
-    const std::uint64_t greater_after = (greater >> 1) | (std::uint64_t{next == '>'} << 63);
-    const std::uint64_t equal_after = (equal >> 1) | (std::uint64_t{next == '='} << 63);
-    m.pair = (less & (equal_after | greater_after | less_after)) |
-             (greater & (equal_after | greater_after)) |
-             ((join(h0.colon_equal, h1.colon_equal) | join(h0.bang, h1.bang)) & equal_after);
+    nibble_classes x;
+    nibble_classes y;
+    nibble_lookup(p, x);
+    nibble_lookup(p + 32, y);
+    // Bit k of each byte moved to its top bit, where movemask reads it; the
+    // shift crosses into the next byte only below its top bit.
+#define EXPRLEX_TOP(v, k) ((k) == 7 ? (v) : _mm256_slli_epi16(v, 7 - (k)))
+    // The two halves of a mask made by f from each half's classes.
+#define EXPRLEX_MASK(f)                                                                   \
+    (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(f(x)))) | \
+     static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(f(y)))) << 32)
+    // Bytes with any of the bits in mask, as the complement of those with none.
+#define EXPRLEX_ANY(v, mask) \
+    _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(mask)), _mm256_setzero_si256())
+#define EXPRLEX_WORD(n) EXPRLEX_ANY(n.a, 0x1f)
+#define EXPRLEX_NUMBER_START(n) EXPRLEX_ANY(n.a, 0x14)
+#define EXPRLEX_UNDERSCORE(n) EXPRLEX_TOP(n.a, 3)
+#define EXPRLEX_DOT(n) EXPRLEX_TOP(n.a, 4)
+#define EXPRLEX_EXPONENT(n) EXPRLEX_TOP(n.a, 5)
+#define EXPRLEX_SIGN(n) EXPRLEX_TOP(n.a, 6)
+#define EXPRLEX_BLANK(n) _mm256_or_si256(n.a, EXPRLEX_TOP(n.b, 4))
+#define EXPRLEX_QUOTE(n) EXPRLEX_TOP(n.b, 5)
+#define EXPRLEX_HASH(n) EXPRLEX_TOP(n.b, 6)
+#define EXPRLEX_BACKSLASH(n) n.b
+#define EXPRLEX_LINE_FEED(n) EXPRLEX_TOP(n.d, 2)
+#define EXPRLEX_COMMENT_SLASH(n) EXPRLEX_TOP(n.de, 0)
+#define EXPRLEX_CLOSER_STAR(n) EXPRLEX_TOP(n.de, 1)
+#define EXPRLEX_PAIR(n) EXPRLEX_ANY(n.de, 0x78)
+    m.word = ~EXPRLEX_MASK(EXPRLEX_WORD);
+    m.number_start = ~EXPRLEX_MASK(EXPRLEX_NUMBER_START);
+    m.underscore = EXPRLEX_MASK(EXPRLEX_UNDERSCORE);
+    m.dot = EXPRLEX_MASK(EXPRLEX_DOT);
+    m.exponent = EXPRLEX_MASK(EXPRLEX_EXPONENT);
+    m.sign = EXPRLEX_MASK(EXPRLEX_SIGN);
+    m.blank = EXPRLEX_MASK(EXPRLEX_BLANK);
+    m.quote = EXPRLEX_MASK(EXPRLEX_QUOTE);
+    m.hash = EXPRLEX_MASK(EXPRLEX_HASH);
+    m.backslash = EXPRLEX_MASK(EXPRLEX_BACKSLASH);
+    m.line_feed = EXPRLEX_MASK(EXPRLEX_LINE_FEED);
+    m.comment_slash = EXPRLEX_MASK(EXPRLEX_COMMENT_SLASH);
+    m.closer_star = EXPRLEX_MASK(EXPRLEX_CLOSER_STAR);
+    m.pair = ~EXPRLEX_MASK(EXPRLEX_PAIR);
+#undef EXPRLEX_PAIR
+#undef EXPRLEX_CLOSER_STAR
+#undef EXPRLEX_COMMENT_SLASH
+#undef EXPRLEX_LINE_FEED
+#undef EXPRLEX_BACKSLASH
+#undef EXPRLEX_HASH
+#undef EXPRLEX_QUOTE
+#undef EXPRLEX_BLANK
+#undef EXPRLEX_SIGN
+#undef EXPRLEX_EXPONENT
+#undef EXPRLEX_DOT
+#undef EXPRLEX_UNDERSCORE
+#undef EXPRLEX_NUMBER_START
+#undef EXPRLEX_WORD
+#undef EXPRLEX_ANY
+#undef EXPRLEX_MASK
+#undef EXPRLEX_TOP
 }
 
 #endif  // EXPRLEX_X86_BLOCKS
@@ -1211,6 +1210,17 @@ constexpr std::uint64_t unescaped_quotes(std::uint64_t quote, std::uint64_t back
     return quote & ~escaped;
 }
 
+// Bit i of the result is the parity of the bits 0 to i of x.
+constexpr std::uint64_t prefix_xor(std::uint64_t x) noexcept {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
+
 // Pairs taken greedily from the left: in a chain of overlapping candidates,
 // every other one from the first.
 inline std::uint64_t greedy_pairs(std::uint64_t candidates) noexcept {
@@ -1285,7 +1295,8 @@ struct block_carry {
     const char* start = nullptr;
     // The next block's first byte belongs to the opener of a block comment.
     bool skip = false;
-    // A block comment's last byte so far is a '*' that may begin its closer.
+    // A block comment's last byte so far is a '*' that the next block's
+    // first byte, a '/', closes.
     bool star = false;
     // A string's body so far ends in an odd run of backslashes, which
     // escapes the next byte.
@@ -1294,7 +1305,8 @@ struct block_carry {
     bool escaped = false;
 };
 
-// How the scan goes on where a block's tokens stop.
+// How the scan goes on where a block's tokens stop. A word's step is name,
+// plus one for a number, plus two for one that starts with '_'.
 enum class block_step : unsigned char {
     // With the next block.
     next_block,
@@ -1312,7 +1324,7 @@ struct block_tokens {
     std::uint64_t last;
     // Two-character operators, by their first character.
     std::uint64_t pairs;
-    // Strings with a backslash in the body, by their opening quote.
+    // Strings with a backslash in the body, by their closing quote.
     std::uint64_t escaped;
     // The tokens end before this bit, where step takes over; 64 when the
     // next block does.
@@ -1335,7 +1347,7 @@ struct block_tokens {
 // The strings and comments of a block, one after the other: what an earlier
 // block left open, as carry says, then each opener outside the ones before
 // it, whose closer is found in the masks. Marks in inside every bit in one,
-// in first and last the quotes of each string, in escaped the opening quote
+// in first and last the quotes of each string, in escaped the closing quote
 // of each string whose body holds a backslash, and leaves in carry what the
 // block leaves open. False when the block is inside one from end to end.
 EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std::uint64_t openers,
@@ -1359,8 +1371,58 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
     // the last bit begins just above the highest clear bit.
     const bool odd_run_at_end = (backslash >> 63) != 0 &&
                                 ((64 - (~backslash == 0 ? 0 : high_bit(~backslash) + 1)) & 1) != 0;
-    // The '/' of each "*/".
-    const std::uint64_t closers = (m.star & (m.slash >> 1)) << 1;
+    // Only strings: each unescaped quote opens or closes one, so the parity
+    // of the quotes up to a bit tells whether it is in a string, from its
+    // opening quote to the end of its body. That holds while every quote
+    // taken as escaped lies in a string: a backslash outside one is an
+    // error, and the quote after it opens a string.
+    const bool open_before = carry.open == block_carry::string;
+    const std::uint64_t in_string = prefix_xor(quotes) ^ (open_before ? all : 0);
+    if ((openers & ~m.quote) == 0 && carry.open != block_carry::line_comment &&
+        carry.open != block_carry::block_comment && (m.quote & ~quotes & ~in_string) == 0) {
+        if (in_string == all) {
+            // Nothing but the body of a string, which may open on the first bit.
+            if (!open_before) {
+                carry.open = block_carry::string;
+                carry.start = p;
+                carry.escaped = false;
+            }
+            carry.escape = odd_run_at_end;
+            carry.escaped = carry.escaped || m.backslash != 0;
+            return false;
+        }
+        const std::uint64_t opening = quotes & in_string;
+        std::uint64_t closing = quotes & ~in_string;
+        inside = in_string | closing;
+        // A run of the mask is a string's quote and body; the bit after it
+        // is its closing quote.
+        const std::uint64_t with_backslash = after_runs_with(in_string, m.backslash);
+        if (open_before) {
+            const unsigned c = low_bit(closing);
+            t.closed_string = carry.start;
+            t.closed_at = c;
+            t.closed_escaped = carry.escaped || (m.backslash & below_bit(c)) != 0;
+            closing &= closing - 1;
+            carry.open = block_carry::none;
+        }
+        if ((in_string >> 63) != 0) {
+            // The last string is open at the end of the block.
+            const unsigned o = high_bit(opening);
+            carry.open = block_carry::string;
+            carry.start = p + o;
+            carry.escape = odd_run_at_end;
+            carry.escaped = (m.backslash & from_bit(o)) != 0;
+            first |= opening & below_bit(o);
+        } else {
+            first |= opening;
+        }
+        last |= closing;
+        escaped |= with_backslash & closing;
+        return true;
+    }
+
+    // The '/' of each "*/", when it lies in the block.
+    const std::uint64_t closers = m.closer_star << 1;
 
     unsigned from = 0;
     if (carry.open != block_carry::none) {
@@ -1368,13 +1430,16 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
         switch (carry.open) {
             case block_carry::line_comment: close = m.line_feed; break;
             case block_carry::block_comment:
-                close = (closers | (carry.star ? m.slash & 1 : 0)) & (carry.skip ? all << 2 : all);
+                // A '*' ended the last block and this one begins with the '/';
+                // or the first byte is the opener's own '*'.
+                close = (carry.skip ? (m.closer_star & ~std::uint64_t{1}) << 1 : closers) |
+                        std::uint64_t{carry.star};
                 break;
             default: close = quotes; break;
         }
         if (close == 0) {
             // Nothing but the comment or the string's body.
-            carry.star = carry.open == block_carry::block_comment && (m.star >> 63) != 0;
+            carry.star = carry.open == block_carry::block_comment && (m.closer_star >> 63) != 0;
             carry.escape = odd_run_at_end;
             carry.escaped = carry.escaped || m.backslash != 0;
             carry.skip = false;
@@ -1413,7 +1478,7 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
             } else if (block != 0) {
                 carry.open = block_carry::block_comment;
                 // The opener's own '*' closes nothing.
-                carry.star = (m.star >> 63) != 0 && o + 1 < 63;
+                carry.star = (m.closer_star >> 63) != 0 && o + 1 < 63;
                 carry.skip = o == 63;
             } else {
                 carry.open = block_carry::line_comment;
@@ -1425,7 +1490,7 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
         inside |= span;
         first |= (std::uint64_t{1} << o) & quote;
         last |= (std::uint64_t{1} << c) & quote;
-        escaped |= (std::uint64_t{1} << o) & quote & (0 - std::uint64_t{(m.backslash & span) != 0});
+        escaped |= (std::uint64_t{1} << c) & quote & (0 - std::uint64_t{(m.backslash & span) != 0});
         next = c < 63 ? openers & from_bit(c + 1) : 0;
     }
     return true;
@@ -1439,13 +1504,7 @@ EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, bloc
     constexpr std::uint64_t all = ~std::uint64_t{0};
     t.closed_string = nullptr;
 
-    // A '/' opens a comment when a '/' or a '*' follows it, the byte after
-    // the block for the last bit.
-    const auto after = static_cast<unsigned char>(p[64]);
-    const std::uint64_t slash_next =
-        ((m.slash | m.star) >> 1) |
-        (static_cast<std::uint64_t>((after == '/') | (after == '*')) << 63);
-    const std::uint64_t openers = m.quote | m.hash | (m.slash & slash_next);
+    const std::uint64_t openers = m.quote | m.hash | m.comment_slash;
     std::uint64_t inside = 0;
     std::uint64_t string_first = 0;
     std::uint64_t string_last = 0;
@@ -1485,10 +1544,12 @@ EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, bloc
     // starts there.
     const std::uint64_t outside_firsts = word_first & ~inside;
     if (((word & ~inside) >> 63) != 0) {
+        // The kind of that word's step, by masks: it differs from block to block.
         limit = high_bit(outside_firsts);
-        step = (number_start >> limit) & 1   ? block_step::number
-               : (m.underscore >> limit) & 1 ? block_step::plain
-                                             : block_step::name;
+        const unsigned number = (number_start >> limit) & 1;
+        const unsigned underscore = (m.underscore >> limit) & 1;
+        step = static_cast<block_step>(static_cast<unsigned>(block_step::name) + number +
+                                       (underscore << 1));
     }
     if ((pairs >> 63) != 0 && limit > 63) {
         limit = 63;
@@ -1547,8 +1608,8 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
     const char* p = cursor_;
     entry* out = batch_ + n;
     // A block holds at most 64 tokens, one more may close from before it,
-    // and a step after it adds one.
-    entry* const room = batch_ + batch_size - 66;
+    // its walk writes up to three entries more, and a step after it adds one.
+    entry* const room = batch_ + batch_size - 69;
     block_carry carry;
     while (out <= room && end_ - p >= static_cast<std::ptrdiff_t>(block_reach)) {
         block_masks m;
@@ -1561,25 +1622,48 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
                       t.closed_escaped};
         }
         entry* const block_first = out;
-        for (std::uint64_t first = t.first, last = t.last; first != 0;) {
-            const unsigned i = low_bit(first);
-            const unsigned j = low_bit(last);
-            first &= first - 1;
-            last &= last - 1;
-            const start_info& s = bulk.start[static_cast<unsigned char>(p[i])];
-            *out++ = {p + i + s.inner,
-                      static_cast<std::size_t>(static_cast<std::ptrdiff_t>(j - i) + s.length),
-                      s.kind, false};
+        // Four tokens at a time, so that the loop's end is mispredicted at
+        // most once in four tokens: past the last token the masks are empty,
+        // their lowest bit is taken as the last one of the block, and the
+        // entries so written are never handed out.
+        const unsigned count = bit_count(t.first);
+        std::uint64_t first = t.first;
+        std::uint64_t last = t.last;
+        for (entry* e = out; e < out + count; e += 4) {
+            for (unsigned k = 0; k < 4; ++k) {
+                constexpr std::uint64_t top = std::uint64_t{1} << 63;
+                const unsigned i = low_bit(first | top);
+                const unsigned j = low_bit(last | top);
+                first &= first - 1;
+                last &= last - 1;
+                const start_info& s = bulk.start[static_cast<unsigned char>(p[i])];
+                e[k] = {p + i + s.inner,
+                        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(j - i) + s.length),
+                        s.kind, false};
+            }
         }
+        out += count;
         // Pairs and strings with escapes are few: their tokens are mended
-        // afterwards, found by counting the tokens before them.
-        for (std::uint64_t pairs = t.pairs & t.first; pairs != 0; pairs &= pairs - 1) {
+        // afterwards, found by counting the tokens before them. The first two
+        // pairs go without a branch, into an entry that is never handed out
+        // when there are fewer.
+        std::uint64_t pairs = t.pairs & t.first;
+        for (unsigned k = 0; k < 2; ++k) {
+            constexpr std::uint64_t top = std::uint64_t{1} << 63;
+            const unsigned i = low_bit(pairs | top);
+            entry& e = pairs != 0 ? block_first[bit_count(t.first & below_bit(i))]
+                                  : batch_[batch_size - 1];
+            e.kind = bulk.pairs[pair_key(static_cast<unsigned char>(p[i]),
+                                         static_cast<unsigned char>(p[i + 1]))];
+            pairs &= pairs - 1;
+        }
+        for (; pairs != 0; pairs &= pairs - 1) {
             const unsigned i = low_bit(pairs);
             block_first[bit_count(t.first & below_bit(i))].kind = bulk.pairs[pair_key(
                 static_cast<unsigned char>(p[i]), static_cast<unsigned char>(p[i + 1]))];
         }
-        for (std::uint64_t escaped = t.escaped & t.first; escaped != 0; escaped &= escaped - 1) {
-            block_first[bit_count(t.first & below_bit(low_bit(escaped)))].escaped = true;
+        for (std::uint64_t escaped = t.escaped & t.last; escaped != 0; escaped &= escaped - 1) {
+            block_first[bit_count(t.last & below_bit(low_bit(escaped)))].escaped = true;
         }
         p += t.limit;
         if (t.step == block_step::next_block) {
@@ -1619,7 +1703,9 @@ struct bulk_access {
     static unsigned sse2(scanner& s, unsigned n) noexcept {
         return s.read_blocks<classify_sse2>(n);
     }
-    __attribute__((target("avx2"))) static unsigned avx2(scanner& s, unsigned n) noexcept {
+    // Every processor with AVX2 has these bit instructions too.
+    __attribute__((target("avx2,bmi,bmi2,popcnt"))) static unsigned avx2(scanner& s,
+                                                                         unsigned n) noexcept {
         return s.read_blocks<classify_avx2>(n);
     }
 #endif
@@ -1772,23 +1858,30 @@ namespace exprlex {
 
 namespace scanner_local {
 
-// Where scanning goes on after a token: past its characters, but only one
-// past an error (its second character is a look at the next token), past
-// the closing quote of a string, and at the end after a string error.
-inline std::size_t resume_after(token_kind kind, std::size_t offset, std::size_t length,
-                                std::size_t size) {
-    switch (kind) {
-        case token_kind::error: return offset + 1;
-        case token_kind::string: return offset + length + 1;
-        case token_kind::string_error: return size;
-        default: return offset + length;
+using bulk_reader = unsigned (*)(scanner& s, unsigned n) noexcept;
+
+inline bulk_reader reader_for(detail::scan_path path) noexcept {
+    switch (path) {
+        case detail::scan_path::plain: return nullptr;
+        case detail::scan_path::blocks: return detail::bulk_access::portable;
+#ifdef EXPRLEX_X86_BLOCKS
+        case detail::scan_path::sse2: return detail::bulk_access::sse2;
+        case detail::scan_path::avx2:
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt")
+                       ? detail::bulk_access::avx2
+                       : nullptr;
+#else
+        default: return nullptr;
+#endif
     }
+    return nullptr;
 }
 
 // The fastest path this machine supports.
 inline detail::scan_path best_path() noexcept {
 #ifdef EXPRLEX_X86_BLOCKS
-    if (__builtin_cpu_supports("avx2")) {
+    if (reader_for(detail::scan_path::avx2) != nullptr) {
         return detail::scan_path::avx2;
     }
     return detail::scan_path::sse2;
@@ -1800,23 +1893,6 @@ inline detail::scan_path best_path() noexcept {
 inline std::atomic<detail::scan_path>& chosen_path() noexcept {
     static std::atomic<detail::scan_path> path{best_path()};
     return path;
-}
-
-using bulk_reader = unsigned (*)(scanner& s, unsigned n) noexcept;
-
-inline bulk_reader reader_for(detail::scan_path path) noexcept {
-    switch (path) {
-        case detail::scan_path::plain: return nullptr;
-        case detail::scan_path::blocks: return detail::bulk_access::portable;
-#ifdef EXPRLEX_X86_BLOCKS
-        case detail::scan_path::sse2: return detail::bulk_access::sse2;
-        case detail::scan_path::avx2:
-            return __builtin_cpu_supports("avx2") ? detail::bulk_access::avx2 : nullptr;
-#else
-        default: return nullptr;
-#endif
-    }
-    return nullptr;
 }
 
 }  // namespace scanner_local
@@ -1871,9 +1947,11 @@ inline std::size_t scanner::position() const noexcept {
     if (head_ == 0) {
         return batch_position_;
     }
+    // Just after the characters the last token was scanned from.
     const entry& e = batch_[head_ - 1];
-    return resume_after(e.kind, static_cast<std::size_t>(e.first - begin_), e.length,
-                        static_cast<std::size_t>(end_ - begin_));
+    const token_view last{e.kind, std::string_view(e.first, e.length),
+                          static_cast<std::size_t>(e.first - begin_), e.escaped};
+    return last.source_end();
 }
 
 inline bool scanner::refill() noexcept {
