@@ -99,10 +99,33 @@ inline bool same_letter(char a, char b) {
            std::tolower(static_cast<unsigned char>(b));
 }
 
-// Resolves backslash escapes in place: each backslash that begins a pair is
-// dropped, and an escaped n, r or t becomes line feed, carriage return or tab;
-// any other escaped character stands for itself. A backslash that ends the
-// string is dropped. The string only ever shrinks.
+// The character an escape pair stands for: an escaped n, r or t is line
+// feed, carriage return or tab; any other escaped character stands for itself.
+constexpr char escaped(char c) noexcept {
+    return c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
+}
+
+// Writes the characters from itr1 to end with their escapes resolved from
+// itr2 on, and returns where the writing ends. Each backslash that begins a
+// pair is dropped, and one that ends the characters too. The writing never
+// overtakes the reading, so itr2 may be itr1, to resolve them in place.
+inline char* unescape_to(char* itr2, const char* itr1, const char* end) noexcept {
+    while (itr1 != end) {
+        char c = *itr1++;
+        if (c == '\\') {
+            if (itr1 == end) {
+                break;
+            }
+            // The second backslash of a pair is a plain character.
+            c = escaped(*itr1++);
+        }
+        *itr2++ = c;
+    }
+    return itr2;
+}
+
+// Resolves backslash escapes in place, as unescape_to does. The string only
+// ever shrinks.
 void unescape_in_place(std::string& s);
 
 }  // namespace chars
@@ -264,11 +287,18 @@ struct token_view {
 
 inline token& token::assign_view(const token_view& v) {
     kind = v.kind;
-    text.assign(v.text.data(), v.text.size());
     offset = v.offset;
     if (v.escaped) {
-        chars::unescape_in_place(text);
-    } else if (v.kind == token_kind::error && v.text.size() == 1) {
+        // Resolved in one pass from the view into the token's own storage.
+        text.resize(v.text.size());
+        const char* first = v.text.data();
+        char* const out = &text[0];
+        text.resize(
+            static_cast<std::size_t>(chars::unescape_to(out, first, first + v.text.size()) - out));
+        return *this;
+    }
+    text.assign(v.text.data(), v.text.size());
+    if (v.kind == token_kind::error && v.text.size() == 1) {
         // The character after the last one of a std::string is its NUL.
         text += '\0';
     }
@@ -629,6 +659,8 @@ struct block_masks {
     std::uint64_t line_feed;
     // A '/' that a '/' or a '*' follows: a comment opener.
     std::uint64_t comment_slash;
+    // A '/' that a '*' follows: a block comment's opener.
+    std::uint64_t block_slash;
     // A '*' that a '/' follows: the closer of a block comment.
     std::uint64_t closer_star;
     // The byte and the next one form a two-character operator.
@@ -700,6 +732,7 @@ inline void classify_portable(const char* p, block_masks& m) noexcept {
         m.hash |= (k & class_hash) ? bit : 0;
         m.line_feed |= (k & class_line_feed) ? bit : 0;
         m.comment_slash |= c == '/' && (c1 == '/' || c1 == '*') ? bit : 0;
+        m.block_slash |= c == '/' && c1 == '*' ? bit : 0;
         m.closer_star |= c == '*' && c1 == '/' ? bit : 0;
         m.pair |= forms_pair(c, c1) ? bit : 0;
     }
@@ -763,6 +796,7 @@ inline void classify_sse2(const char* p, block_masks& m) noexcept {
         m.line_feed |= EXPRLEX_BITS(EXPRLEX_EQ(c, '\n'));
         m.comment_slash |= EXPRLEX_BITS(
             _mm_and_si128(EXPRLEX_EQ(c, '/'), _mm_or_si128(slash1, EXPRLEX_EQ(c1, '*'))));
+        m.block_slash |= EXPRLEX_BITS(_mm_and_si128(EXPRLEX_EQ(c, '/'), EXPRLEX_EQ(c1, '*')));
         m.closer_star |= EXPRLEX_BITS(_mm_and_si128(EXPRLEX_EQ(c, '*'), slash1));
         m.pair |= EXPRLEX_BITS(pair);
     }
@@ -804,30 +838,31 @@ struct nibble_tables {
             return bits;
         };
         const entry entries[] = {
-            {0, 1u << 0, 0xfffe, set({4, 6})},      // letters A to O, a to o
-            {0, 1u << 1, 0x07ff, set({5, 7})},      // letters P to Z, p to z
-            {0, 1u << 2, 0x03ff, set({3})},         // digits
-            {0, 1u << 3, set({15}), set({5})},      // '_'
-            {0, 1u << 4, set({14}), set({2})},      // '.'
-            {0, 1u << 5, set({5}), set({4, 6})},    // 'E', 'e'
-            {0, 1u << 6, set({11, 13}), set({2})},  // '+', '-'
-            {0, 1u << 7, 0x3f00, set({0})},         // backspace to carriage return
-            {1, 1u << 4, set({0}), set({2})},       // space
-            {1, 1u << 5, set({7}), set({2})},       // quote
-            {1, 1u << 6, set({3}), set({2})},       // '#'
-            {1, 1u << 7, set({12}), set({5})},      // backslash
-            {2, 1u << 0, set({15}), set({2})},      // '/' first
-            {2, 1u << 1, set({10}), set({2})},      // '*' first
-            {2, 1u << 2, set({10}), set({0})},      // line feed
-            {2, 1u << 3, set({12}), set({3})},      // '<' first
-            {2, 1u << 4, set({14}), set({3})},      // '>' first
-            {2, 1u << 5, set({10, 13}), set({3})},  // ':', '=' first
-            {2, 1u << 6, set({1}), set({2})},       // '!' first
-            {3, 1u << 0, set({10, 15}), set({2})},  // '*' or '/' after a '/'
-            {3, 1u << 1, set({15}), set({2})},      // '/' after a '*'
-            {3, 0x78, set({13}), set({3})},         // '=' after any first of a pair
-            {3, 0x18, set({14}), set({3})},         // '>' after '<' or '>'
-            {3, 0x08, set({12}), set({3})},         // '<' after '<'
+            {0, 1u << 0, 0xfffe, set({4, 6})},            // letters A to O, a to o
+            {0, 1u << 1, 0x07ff, set({5, 7})},            // letters P to Z, p to z
+            {0, 1u << 2, 0x03ff, set({3})},               // digits
+            {0, 1u << 3, set({15}), set({5})},            // '_'
+            {0, 1u << 4, set({14}), set({2})},            // '.'
+            {0, 1u << 5, set({5}), set({4, 6})},          // 'E', 'e'
+            {0, 1u << 6, set({11, 13}), set({2})},        // '+', '-'
+            {0, 1u << 7, 0x3f00, set({0})},               // backspace to carriage return
+            {1, 1u << 4, set({0}), set({2})},             // space
+            {1, 1u << 5, set({7}), set({2})},             // quote
+            {1, 1u << 6, set({3}), set({2})},             // '#'
+            {1, 1u << 7, set({12}), set({5})},            // backslash
+            {2, 1u << 0 | 1u << 7, set({15}), set({2})},  // '/' first
+            {2, 1u << 1, set({10}), set({2})},            // '*' first
+            {2, 1u << 2, set({10}), set({0})},            // line feed
+            {2, 1u << 3, set({12}), set({3})},            // '<' first
+            {2, 1u << 4, set({14}), set({3})},            // '>' first
+            {2, 1u << 5, set({10, 13}), set({3})},        // ':', '=' first
+            {2, 1u << 6, set({1}), set({2})},             // '!' first
+            {3, 1u << 0, set({10, 15}), set({2})},        // '*' or '/' after a '/'
+            {3, 1u << 1, set({15}), set({2})},            // '/' after a '*'
+            {3, 1u << 7, set({10}), set({2})},            // '*' after a '/'
+            {3, 0x78, set({13}), set({3})},               // '=' after any first of a pair
+            {3, 0x18, set({14}), set({3})},               // '>' after '<' or '>'
+            {3, 0x08, set({12}), set({3})},               // '<' after '<'
         };
         for (const entry& e : entries) {
             for (unsigned half = 0; half < 16; ++half) {
@@ -898,6 +933,7 @@ __attribute__((target("avx2"))) inline void classify_avx2(const char* p, block_m
 #define EXPRLEX_LINE_FEED(n) EXPRLEX_TOP(n.d, 2)
 #define EXPRLEX_COMMENT_SLASH(n) EXPRLEX_TOP(n.de, 0)
 #define EXPRLEX_CLOSER_STAR(n) EXPRLEX_TOP(n.de, 1)
+#define EXPRLEX_BLOCK_SLASH(n) EXPRLEX_TOP(n.de, 7)
 #define EXPRLEX_PAIR(n) EXPRLEX_ANY(n.de, 0x78)
     m.word = ~EXPRLEX_MASK(EXPRLEX_WORD);
     m.number_start = ~EXPRLEX_MASK(EXPRLEX_NUMBER_START);
@@ -912,8 +948,10 @@ __attribute__((target("avx2"))) inline void classify_avx2(const char* p, block_m
     m.line_feed = EXPRLEX_MASK(EXPRLEX_LINE_FEED);
     m.comment_slash = EXPRLEX_MASK(EXPRLEX_COMMENT_SLASH);
     m.closer_star = EXPRLEX_MASK(EXPRLEX_CLOSER_STAR);
+    m.block_slash = EXPRLEX_MASK(EXPRLEX_BLOCK_SLASH);
     m.pair = ~EXPRLEX_MASK(EXPRLEX_PAIR);
 #undef EXPRLEX_PAIR
+#undef EXPRLEX_BLOCK_SLASH
 #undef EXPRLEX_CLOSER_STAR
 #undef EXPRLEX_COMMENT_SLASH
 #undef EXPRLEX_LINE_FEED
@@ -1289,9 +1327,10 @@ inline constexpr bulk_tables bulk{};
 // What goes on from one block into the next: a comment or a string that
 // the block leaves open.
 struct block_carry {
-    enum open_kind : unsigned char { none, line_comment, block_comment, string };
+    enum open_kind : unsigned char { none, line_comment, block_comment, string, name, number };
     open_kind open = none;
-    // Where it began: a comment's first character, a string's opening quote.
+    // Where it began: a comment's first character, a string's opening quote,
+    // the first character of a name or a number.
     const char* start = nullptr;
     // The next block's first byte belongs to the opener of a block comment.
     bool skip = false;
@@ -1336,6 +1375,16 @@ struct block_tokens {
     const char* closed_string;
     unsigned closed_at;
     bool closed_escaped;
+    // A name or a number that an earlier block left open and this one ends:
+    // its first character and kind, and where in this block it ends; or, in
+    // plain_word, one the masks do not settle, for the plain scanner.
+    const char* closed_word;
+    token_kind closed_kind;
+    unsigned closed_word_end;
+    const char* plain_word;
+    // Where the next block begins: the limit, or the block's end when a word
+    // there goes on into the next one.
+    unsigned advance;
 };
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -1355,6 +1404,67 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
                                         std::uint64_t& first, std::uint64_t& last,
                                         std::uint64_t& escaped) noexcept {
     constexpr std::uint64_t all = ~std::uint64_t{0};
+    // The '/' of each "*/", when it lies in the block.
+    const std::uint64_t closers = m.closer_star << 1;
+
+    if (m.quote == 0 && carry.open != block_carry::string &&
+        ((m.closer_star & (m.block_slash << 1)) | (closers & m.block_slash)) == 0) {
+        // Only comments, and no "/*/" or "*/*", where the middle byte may
+        // belong to either of two comments: only a scan in order tells.
+        // First the one an earlier block left open.
+        unsigned from = 0;
+        std::uint64_t closed = 0;
+        if (carry.open != block_carry::none) {
+            const std::uint64_t close =
+                carry.open == block_carry::line_comment
+                    ? m.line_feed
+                    : (carry.skip ? (m.closer_star & ~std::uint64_t{1}) << 1 : closers) |
+                          std::uint64_t{carry.star};
+            if (close == 0) {
+                carry.star = carry.open == block_carry::block_comment && (m.closer_star >> 63) != 0;
+                carry.skip = false;
+                return false;
+            }
+            from = low_bit(close) + 1;
+            closed = below_bit(from - 1) | (std::uint64_t{1} << (from - 1));
+        }
+        const std::uint64_t rest = from < 64 ? from_bit(from) : 0;
+        const std::uint64_t fresh = from < 64 ? std::uint64_t{1} << from : 0;
+        const std::uint64_t line_open = (m.hash | (m.comment_slash & ~m.block_slash)) & rest;
+        const std::uint64_t block_open = m.block_slash & rest;
+        // Line comments as if there were no other: in each line, from its
+        // first opener to its line feed. Subtracting a line's first bit from
+        // the openers and line feeds borrows up to the first of them, and
+        // subtracting an opener from the line feeds borrows up to the next.
+        const std::uint64_t lines = ((m.line_feed << 1) | fresh) & rest;
+        const std::uint64_t line_y = line_open | m.line_feed;
+        const std::uint64_t line_starts = (line_y ^ (line_y - lines)) & line_open;
+        const std::uint64_t line_regions = m.line_feed ^ (m.line_feed - line_starts);
+        // Block comments as if there were no other, the same way between
+        // closers.
+        const std::uint64_t stretches = ((closers << 1) | fresh) & rest;
+        const std::uint64_t block_y = block_open | closers;
+        const std::uint64_t block_starts = (block_y ^ (block_y - stretches)) & block_open;
+        const std::uint64_t block_regions = closers ^ (closers - block_starts);
+        // Both hold when no comment begins inside one of the other kind.
+        if ((line_starts & block_regions) == 0 && (block_starts & line_regions) == 0) {
+            inside |= closed | line_regions | block_regions;
+            carry.open = block_carry::none;
+            if ((line_regions >> 63) != 0 && (m.line_feed >> 63) == 0) {
+                carry.open = block_carry::line_comment;
+                carry.start = p + high_bit(line_starts);
+            } else if ((block_regions >> 63) != 0 && (closers >> 63) == 0) {
+                const unsigned o = high_bit(block_starts);
+                carry.open = block_carry::block_comment;
+                carry.start = p + o;
+                // The opener's own '*' closes nothing.
+                carry.star = (m.closer_star >> 63) != 0 && o + 1 < 63;
+                carry.skip = o == 63;
+            }
+            return true;
+        }
+    }
+
     // Backslashes in a string body left open: an odd run before the block
     // escapes its first byte, a quote or the first of more backslashes.
     std::uint64_t backslash = m.backslash;
@@ -1393,7 +1503,7 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
         }
         const std::uint64_t opening = quotes & in_string;
         std::uint64_t closing = quotes & ~in_string;
-        inside = in_string | closing;
+        inside |= in_string | closing;
         // A run of the mask is a string's quote and body; the bit after it
         // is its closing quote.
         const std::uint64_t with_backslash = after_runs_with(in_string, m.backslash);
@@ -1421,9 +1531,6 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
         return true;
     }
 
-    // The '/' of each "*/", when it lies in the block.
-    const std::uint64_t closers = m.closer_star << 1;
-
     unsigned from = 0;
     if (carry.open != block_carry::none) {
         std::uint64_t close = 0;
@@ -1446,7 +1553,7 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
             return false;
         }
         const unsigned c = low_bit(close);
-        inside = bits_between(0, c);
+        inside |= bits_between(0, c);
         if (carry.open == block_carry::string) {
             t.closed_string = carry.start;
             t.closed_at = c;
@@ -1503,26 +1610,62 @@ EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, bloc
                                        block_tokens& t) noexcept {
     constexpr std::uint64_t all = ~std::uint64_t{0};
     t.closed_string = nullptr;
+    t.closed_at = 0;
+    t.closed_escaped = false;
+    t.closed_word = nullptr;
+    t.closed_kind = token_kind::none;
+    t.closed_word_end = 0;
+    t.plain_word = nullptr;
+    t.first = 0;
+    t.last = 0;
+    t.pairs = 0;
+    t.escaped = 0;
+    t.limit = 64;
+    t.advance = 64;
+    t.step = block_step::next_block;
 
-    const std::uint64_t openers = m.quote | m.hash | m.comment_slash;
+    // A name or a number that the last block left open goes on through this
+    // block's first run of word characters: a name with letters, digits and
+    // '_', a number with digits; anything else in it is for the plain
+    // scanner, from the word's start.
     std::uint64_t inside = 0;
+    // A sign after such a name joins no number.
+    std::uint64_t unjoined = 0;
+    if (carry.open == block_carry::name || carry.open == block_carry::number) {
+        const bool name = carry.open == block_carry::name;
+        const std::uint64_t run = (m.word & 1) != 0 ? runs_from(m.word, 1) : 0;
+        const std::uint64_t allowed = name ? m.word & ~m.dot : m.number_start & ~m.dot;
+        if ((run & ~allowed) != 0) {
+            t.plain_word = carry.start;
+            t.limit = 0;
+            t.advance = 0;
+            carry.open = block_carry::none;
+            return;
+        }
+        if (run == all) {
+            // The word goes on through the whole block.
+            return;
+        }
+        t.closed_word = carry.start;
+        t.closed_kind = name ? token_kind::symbol : token_kind::number;
+        t.closed_word_end = run == 0 ? 0 : low_bit(~run);
+        inside = run;
+        unjoined = name ? std::uint64_t{1} << t.closed_word_end : 0;
+        carry.open = block_carry::none;
+    }
+
+    const std::uint64_t openers = (m.quote | m.hash | m.comment_slash) & ~inside;
     std::uint64_t string_first = 0;
     std::uint64_t string_last = 0;
     std::uint64_t escaped = 0;
     if ((openers != 0 || carry.open != block_carry::none) &&
         !find_regions(p, m, openers, carry, t, inside, string_first, string_last, escaped)) {
-        t.first = 0;
-        t.last = 0;
-        t.pairs = 0;
-        t.escaped = 0;
-        t.limit = 64;
-        t.step = block_step::next_block;
         return;
     }
 
     const std::uint64_t number_start = m.number_start;
     // A sign after an exponent letter after a digit or '.' belongs to the number.
-    const std::uint64_t joined_sign = m.sign & (m.exponent << 1) & (number_start << 2);
+    const std::uint64_t joined_sign = m.sign & (m.exponent << 1) & (number_start << 2) & ~unjoined;
     const std::uint64_t word = m.word | joined_sign;
     const std::uint64_t word_first = word & ~(word << 1);
     const std::uint64_t word_last = word & ~(word >> 1);
@@ -1543,6 +1686,7 @@ EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, bloc
     // A word that reaches the last bit may go on, and so may a pair that
     // starts there.
     const std::uint64_t outside_firsts = word_first & ~inside;
+    bool word_goes_on = false;
     if (((word & ~inside) >> 63) != 0) {
         // The kind of that word's step, by masks: it differs from block to block.
         limit = high_bit(outside_firsts);
@@ -1550,6 +1694,12 @@ EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, bloc
         const unsigned underscore = (m.underscore >> limit) & 1;
         step = static_cast<block_step>(static_cast<unsigned>(block_step::name) + number +
                                        (underscore << 1));
+        // A name of letters, digits and '_' or a number of digits goes on
+        // into the next block, which ends it.
+        const std::uint64_t part = from_bit(limit);
+        word_goes_on = step == block_step::name     ? (part & (m.dot | joined_sign)) == 0
+                       : step == block_step::number ? (part & ~(number_start & ~m.dot)) == 0
+                                                    : false;
     }
     if ((pairs >> 63) != 0 && limit > 63) {
         limit = 63;
@@ -1587,6 +1737,14 @@ EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, bloc
         // The plain scanner takes it from the limit on.
         carry.open = block_carry::none;
     }
+    if (word_goes_on && step != block_step::plain) {
+        carry.open = step == block_step::name ? block_carry::name : block_carry::number;
+        carry.start = p + limit;
+        step = block_step::next_block;
+        t.advance = 64;
+    } else {
+        t.advance = limit;
+    }
     const std::uint64_t keep = limit < 64 ? below_bit(limit) : all;
     t.first = (outside_firsts | (single & ~(pairs << 1)) | string_first) & keep;
     t.last = ((word_last & ~inside) | (single & ~pairs) | string_last) & keep;
@@ -1616,6 +1774,20 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
         classify(p, m);
         block_tokens t;
         find_tokens(p, m, carry, t);
+        if (t.plain_word != nullptr) {
+            // A word from an earlier block that the masks do not settle.
+            cursor_ = t.plain_word;
+            if (read_next_token(*out)) {
+                ++out;
+            }
+            p = cursor_;
+            continue;
+        }
+        if (t.closed_word != nullptr) {
+            *out++ = {t.closed_word,
+                      static_cast<std::size_t>(p + t.closed_word_end - t.closed_word),
+                      t.closed_kind, false};
+        }
         if (t.closed_string != nullptr) {
             const char* body = t.closed_string + 1;
             *out++ = {body, static_cast<std::size_t>(p + t.closed_at - body), token_kind::string,
@@ -1665,7 +1837,7 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
         for (std::uint64_t escaped = t.escaped & t.last; escaped != 0; escaped &= escaped - 1) {
             block_first[bit_count(t.last & below_bit(low_bit(escaped)))].escaped = true;
         }
-        p += t.limit;
+        p += t.advance;
         if (t.step == block_step::next_block) {
             continue;
         }
@@ -2084,8 +2256,10 @@ inline bool scanner::comment_closes(char c0, char c1, int mode) noexcept {
 }
 
 inline std::string unescape(std::string_view body) {
-    std::string value(body);
-    chars::unescape_in_place(value);
+    std::string value(body.size(), '\0');
+    char* const out = &value[0];
+    value.resize(static_cast<std::size_t>(
+        chars::unescape_to(out, body.data(), body.data() + body.size()) - out));
     return value;
 }
 
@@ -2142,46 +2316,11 @@ inline bool tokenizer::tokenize(const std::string& text) {
 namespace exprlex {
 namespace chars {
 
-namespace chars_local {
-
-// The character an escape pair stands for.
-inline char escaped(char c) {
-    switch (c) {
-        case 'n': return '\n';
-        case 'r': return '\r';
-        case 't': return '\t';
-        default: return c;
-    }
-}
-
-}  // namespace chars_local
-using namespace chars_local;
-
 inline void unescape_in_place(std::string& s) {
-    // One pass with a read and a write position; the write side never overtakes
-    // the read side, so no second buffer is needed.
-    auto itr1 = s.begin();
-    auto itr2 = s.begin();
-    const auto end = s.end();
-    std::size_t removed_count = 0;
-    while (itr1 != end) {
-        if (*itr1 == '\\') {
-            ++removed_count;
-            if (++itr1 == end) {
-                break;
-            }
-            // The second backslash of a pair is copied as a plain character.
-            if (*itr1 != '\\') {
-                *itr1 = escaped(*itr1);
-            }
-        }
-        if (itr1 != itr2) {
-            *itr2 = *itr1;
-        }
-        ++itr1;
-        ++itr2;
-    }
-    s.resize(s.size() - removed_count);
+    char* const begin = s.data();
+    const char* const end = unescape_to(begin, begin, begin + s.size());
+    // The removed backslashes are counted by where the writing ended.
+    s.resize(static_cast<std::size_t>(end - begin));
 }
 
 }  // namespace chars
