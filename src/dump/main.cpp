@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
             std::fputs(usage, stdout);
             return std::fflush(stdout) == 0 ? 0 : 2;
         } else if (arg == "--version") {
-            std::printf("exprlex-dump %s\n", EXPRLEX_VERSION);
+            std::printf("exprlex-dump %s\n", EXPRLEX_VERSION_STRING);
             return std::fflush(stdout) == 0 ? 0 : 2;
         } else {
             std::fprintf(stderr, "exprlex-dump: unknown option '%s'\n", arg.c_str());

@@ -8,3 +8,4 @@
 #include "exprlex/scanner.hpp"
 #include "exprlex/token.hpp"
 #include "exprlex/tokenizer.hpp"
+#include "exprlex/version.hpp"
