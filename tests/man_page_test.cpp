@@ -2,21 +2,14 @@
 
 #include <cctype>
 #include <cstddef>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "run_process.hpp"
 
-namespace {
+using test_support::read_file;
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+namespace {
 
 bool is_word_char(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';

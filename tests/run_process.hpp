@@ -18,4 +18,7 @@ struct process_result {
 process_result run_process(const std::string& path, const std::vector<std::string>& args,
                            const std::string& input = std::string(), bool close_stdout = false);
 
+// The whole content of a file, empty when it cannot be read.
+std::string read_file(const std::string& path);
+
 }  // namespace test_support
