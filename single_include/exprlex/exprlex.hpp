@@ -1151,12 +1151,6 @@ inline void scanner::read_operator(entry& e) noexcept {
 // with no branch on what the token is. The plain scanners take every case
 // that the masks do not settle, and the last bytes of the text.
 
-#if defined(__GNUC__) || defined(__clang__)
-#define EXPRLEX_UNLIKELY(x) __builtin_expect(!!(x), 0)
-#else
-#define EXPRLEX_UNLIKELY(x) (x)
-#endif
-
 namespace exprlex {
 
 namespace detail {
@@ -1387,6 +1381,8 @@ struct block_tokens {
     unsigned advance;
 };
 
+// The block's work is inlined into each copy of the walk, so that its masks
+// stay in registers.
 #if defined(__GNUC__) || defined(__clang__)
 #define EXPRLEX_ALWAYS_INLINE inline __attribute__((always_inline))
 #else
@@ -1886,6 +1882,8 @@ struct bulk_access {
 }  // namespace detail
 
 }  // namespace exprlex
+
+#undef EXPRLEX_ALWAYS_INLINE
 
 // ---- exprlex/scan/read_number.hpp
 

@@ -11,12 +11,6 @@
 #include "exprlex/scan/read_operator.hpp"
 #include "exprlex/scanner.hpp"
 
-#if defined(__GNUC__) || defined(__clang__)
-#define EXPRLEX_UNLIKELY(x) __builtin_expect(!!(x), 0)
-#else
-#define EXPRLEX_UNLIKELY(x) (x)
-#endif
-
 namespace exprlex {
 
 namespace detail {
@@ -247,6 +241,8 @@ struct block_tokens {
     unsigned advance;
 };
 
+// The block's work is inlined into each copy of the walk, so that its masks
+// stay in registers.
 #if defined(__GNUC__) || defined(__clang__)
 #define EXPRLEX_ALWAYS_INLINE inline __attribute__((always_inline))
 #else
@@ -746,3 +742,5 @@ struct bulk_access {
 }  // namespace detail
 
 }  // namespace exprlex
+
+#undef EXPRLEX_ALWAYS_INLINE
