@@ -18,8 +18,8 @@ std::string check_text(const std::string& text, exprlex::tokenizer& reused);
 // views: the scan ends, each view lies in the text after the last, only
 // blanks and comments lie between them, up to the first failure they are,
 // once owned, the tokens that tokenize gives, and every path of the scanner
-// that this machine can take gives the same views and positions. Returns an empty string when
-// all hold, otherwise a description of the first that fails.
+// that this machine can take gives the same views and positions. Returns an
+// empty string when all hold, otherwise a description of the first that fails.
 std::string check_scan(std::string_view text, exprlex::tokenizer& reused);
 
 }  // namespace invariants
