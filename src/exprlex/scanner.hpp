@@ -92,7 +92,7 @@ class scanner {
 
     // Tokens are scanned ahead in batches, so that the call per token that a
     // caller makes is a few stores.
-    static constexpr unsigned batch_size = 128;
+    static constexpr unsigned batch_size = 256;
 
     // Scans the next batch; false when no token is left.
     bool refill() noexcept;

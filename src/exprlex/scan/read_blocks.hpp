@@ -672,23 +672,26 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
         }
         out += count;
         // Pairs and strings with escapes are few: their tokens are mended
-        // afterwards, found by counting the tokens before them. The first two
-        // pairs go without a branch, into an entry that is never handed out
-        // when there are fewer.
+        // afterwards, found by counting the tokens before them. Many texts
+        // have blocks with no pair in them, one after the other. Of those
+        // that have, the first two pairs go without a branch, into an entry
+        // that is never handed out when there are fewer.
         std::uint64_t pairs = t.pairs & t.first;
-        for (unsigned k = 0; k < 2; ++k) {
-            constexpr std::uint64_t top = std::uint64_t{1} << 63;
-            const unsigned i = low_bit(pairs | top);
-            entry& e = pairs != 0 ? block_first[bit_count(t.first & below_bit(i))]
-                                  : batch_[batch_size - 1];
-            e.kind = bulk.pairs[pair_key(static_cast<unsigned char>(p[i]),
-                                         static_cast<unsigned char>(p[i + 1]))];
-            pairs &= pairs - 1;
-        }
-        for (; pairs != 0; pairs &= pairs - 1) {
-            const unsigned i = low_bit(pairs);
-            block_first[bit_count(t.first & below_bit(i))].kind = bulk.pairs[pair_key(
-                static_cast<unsigned char>(p[i]), static_cast<unsigned char>(p[i + 1]))];
+        if (pairs != 0) {
+            for (unsigned k = 0; k < 2; ++k) {
+                constexpr std::uint64_t top = std::uint64_t{1} << 63;
+                const unsigned i = low_bit(pairs | top);
+                entry& e = pairs != 0 ? block_first[bit_count(t.first & below_bit(i))]
+                                      : batch_[batch_size - 1];
+                e.kind = bulk.pairs[pair_key(static_cast<unsigned char>(p[i]),
+                                             static_cast<unsigned char>(p[i + 1]))];
+                pairs &= pairs - 1;
+            }
+            for (; pairs != 0; pairs &= pairs - 1) {
+                const unsigned i = low_bit(pairs);
+                block_first[bit_count(t.first & below_bit(i))].kind = bulk.pairs[pair_key(
+                    static_cast<unsigned char>(p[i]), static_cast<unsigned char>(p[i + 1]))];
+            }
         }
         for (std::uint64_t escaped = t.escaped & t.last; escaped != 0; escaped &= escaped - 1) {
             block_first[bit_count(t.last & below_bit(low_bit(escaped)))].escaped = true;
