@@ -198,7 +198,7 @@ TEST(Scanner, PositionAfterEachToken) {
 TEST(Scanner, LongTextsAcrossBatches) {
     std::string text;
     std::vector<view> want;
-    for (std::size_t i = 0; i < 100; ++i) {
+    for (std::size_t i = 0; i < 1000; ++i) {
         want.push_back({sym, "v" + std::to_string(i), text.size()});
         text += want.back().text;
         if (i % 7 == 3) {
