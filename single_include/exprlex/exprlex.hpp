@@ -381,6 +381,10 @@ struct block_masks;
 using classifier = void (*)(const char* p, block_masks& m) noexcept;
 struct bulk_access;
 
+// Where the info word of a scanned token keeps whether it is escaped, and its kind.
+constexpr unsigned entry_escaped_bit = 56;
+constexpr unsigned entry_kind_shift = 57;
+
 // The ways a scanner can find its tokens, all with the same result: plain
 // takes one character at a time; the others find tokens 64 bytes at a time
 // in class masks made by portable code, SSE2 or AVX2.
@@ -425,10 +429,10 @@ class scanner {
             return false;
         }
         const entry& e = batch_[head_++];
-        t.kind = e.kind;
-        t.text = std::string_view(e.first, e.length);
+        t.kind = e.kind();
+        t.text = std::string_view(e.first, e.length());
         t.offset = static_cast<std::size_t>(e.first - begin_);
-        t.escaped = e.escaped;
+        t.escaped = e.escaped();
         return true;
     }
 
@@ -445,12 +449,27 @@ class scanner {
     iterator end() noexcept;
 
   private:
-    // A scanned token, waiting in the batch.
+    // A scanned token, waiting in the batch: its first character, and in one
+    // word its length, whether it is escaped and its kind, so that writing
+    // and reading an entry is two stores and two loads. No text in memory
+    // comes near 2^56 bytes, and every kind is below 64.
     struct entry {
+        static constexpr unsigned escaped_bit = detail::entry_escaped_bit;
+        static constexpr unsigned kind_shift = detail::entry_kind_shift;
+        static constexpr std::uint64_t length_mask = (std::uint64_t{1} << escaped_bit) - 1;
+
         const char* first;
-        std::size_t length;
-        token_kind kind;
-        bool escaped;
+        std::uint64_t info;
+
+        entry() noexcept = default;
+        entry(const char* first, std::size_t length, token_kind kind, bool escaped) noexcept
+            : first(first),
+              info(static_cast<std::uint64_t>(length) | std::uint64_t{escaped} << escaped_bit |
+                   static_cast<std::uint64_t>(kind) << kind_shift) {}
+
+        std::size_t length() const noexcept { return static_cast<std::size_t>(info & length_mask); }
+        token_kind kind() const noexcept { return static_cast<token_kind>(info >> kind_shift); }
+        bool escaped() const noexcept { return ((info >> escaped_bit) & 1) != 0; }
     };
 
     // Tokens are scanned ahead in batches, so that the call per token that a
@@ -1268,15 +1287,20 @@ inline std::uint64_t greedy_pairs(std::uint64_t candidates) noexcept {
 // What the walk needs to know of a token from its first character, and its
 // second for a pair.
 struct start_info {
-    // The kind of a token that starts here, unless it is a pair.
-    token_kind kind = token_kind::none;
+    // The info word of the token's entry, less the distance from its first
+    // to its last character: the kind, and the length that distance leaves
+    // out: 1, but -1 for a string, which leaves both quotes out, and 2 for an
+    // error, whose view takes the character after it too. A string is at
+    // least two characters, so the sum never borrows from the kind.
+    std::uint64_t info = 0;
     // 1 for a quote: the view is the body, from the character after it.
-    signed char inner = 0;
-    // The view's length less the distance from the first to the last
-    // character: 1, but -1 for a string, which leaves both quotes out, and 2
-    // for an error, whose view takes the character after it too.
-    signed char length = 1;
+    std::uint64_t inner = 0;
 };
+
+// The info word of an entry of the given kind and length, not escaped.
+constexpr std::uint64_t entry_info(token_kind kind, std::uint64_t length) noexcept {
+    return (static_cast<std::uint64_t>(kind) << entry_kind_shift) + length;
+}
 
 constexpr unsigned pair_key(unsigned char c0, unsigned char c1) noexcept {
     return (c0 & 7u) | ((c1 & 3u) << 3);
@@ -1284,34 +1308,33 @@ constexpr unsigned pair_key(unsigned char c0, unsigned char c1) noexcept {
 
 struct bulk_tables {
     start_info start[256];
-    // The kind of each pair, by a key of the low bits of both characters,
-    // which differs for each of the eight pairs.
-    token_kind pairs[32];
+    // The info word of each pair, by a key of the low bits of both
+    // characters, which differs for each of the eight pairs.
+    std::uint64_t pairs[32];
 
     constexpr bulk_tables() noexcept : start(), pairs() {
         for (unsigned c = 0; c < 256; ++c) {
             const char ch = static_cast<char>(c);
             start_info& s = start[c];
             if (chars::is_alpha(ch)) {
-                s.kind = token_kind::symbol;
+                s.info = entry_info(token_kind::symbol, 1);
             } else if (chars::is_decimal(ch) || ch == '.') {
-                s.kind = token_kind::number;
+                s.info = entry_info(token_kind::number, 1);
             } else if (ch == '\'') {
-                s.kind = token_kind::string;
+                s.info = entry_info(token_kind::string, 0) - 1;
                 s.inner = 1;
-                s.length = -1;
             } else if (chars::is_operator_start(ch)) {
-                s.kind = operator_kind(ch);
+                s.info = entry_info(operator_kind(ch), 1);
             } else {
-                s.kind = token_kind::error;
-                s.length = 2;
+                s.info = entry_info(token_kind::error, 2);
             }
         }
         const char all[][2] = {{'<', '='}, {'>', '='}, {'<', '>'}, {'!', '='},
                                {'=', '='}, {':', '='}, {'<', '<'}, {'>', '>'}};
         for (const auto& pair : all) {
             pairs[pair_key(static_cast<unsigned char>(pair[0]),
-                           static_cast<unsigned char>(pair[1]))] = pair_kind(pair[0], pair[1]);
+                           static_cast<unsigned char>(pair[1]))] =
+                entry_info(pair_kind(pair[0], pair[1]), 2);
         }
     }
 };
@@ -1805,9 +1828,8 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
                 first &= first - 1;
                 last &= last - 1;
                 const start_info& s = bulk.start[static_cast<unsigned char>(p[i])];
-                e[k] = {p + i + s.inner,
-                        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(j - i) + s.length),
-                        s.kind, false};
+                e[k].first = p + i + s.inner;
+                e[k].info = s.info + (j - i);
             }
         }
         out += count;
@@ -1823,18 +1845,19 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
                 const unsigned i = low_bit(pairs | top);
                 entry& e = pairs != 0 ? block_first[bit_count(t.first & below_bit(i))]
                                       : batch_[batch_size - 1];
-                e.kind = bulk.pairs[pair_key(static_cast<unsigned char>(p[i]),
+                e.info = bulk.pairs[pair_key(static_cast<unsigned char>(p[i]),
                                              static_cast<unsigned char>(p[i + 1]))];
                 pairs &= pairs - 1;
             }
             for (; pairs != 0; pairs &= pairs - 1) {
                 const unsigned i = low_bit(pairs);
-                block_first[bit_count(t.first & below_bit(i))].kind = bulk.pairs[pair_key(
+                block_first[bit_count(t.first & below_bit(i))].info = bulk.pairs[pair_key(
                     static_cast<unsigned char>(p[i]), static_cast<unsigned char>(p[i + 1]))];
             }
         }
         for (std::uint64_t escaped = t.escaped & t.last; escaped != 0; escaped &= escaped - 1) {
-            block_first[bit_count(t.last & below_bit(low_bit(escaped)))].escaped = true;
+            block_first[bit_count(t.last & below_bit(low_bit(escaped)))].info |=
+                std::uint64_t{1} << entry::escaped_bit;
         }
         p += t.advance;
         if (t.step == block_step::next_block) {
@@ -2122,8 +2145,8 @@ inline std::size_t scanner::position() const noexcept {
     }
     // Just after the characters the last token was scanned from.
     const entry& e = batch_[head_ - 1];
-    const token_view last{e.kind, std::string_view(e.first, e.length),
-                          static_cast<std::size_t>(e.first - begin_), e.escaped};
+    const token_view last{e.kind(), std::string_view(e.first, e.length()),
+                          static_cast<std::size_t>(e.first - begin_), e.escaped()};
     return last.source_end();
 }
 

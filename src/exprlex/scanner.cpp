@@ -107,8 +107,8 @@ std::size_t scanner::position() const noexcept {
     }
     // Just after the characters the last token was scanned from.
     const entry& e = batch_[head_ - 1];
-    const token_view last{e.kind, std::string_view(e.first, e.length),
-                          static_cast<std::size_t>(e.first - begin_), e.escaped};
+    const token_view last{e.kind(), std::string_view(e.first, e.length()),
+                          static_cast<std::size_t>(e.first - begin_), e.escaped()};
     return last.source_end();
 }
 

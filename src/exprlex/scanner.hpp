@@ -18,6 +18,10 @@ struct block_masks;
 using classifier = void (*)(const char* p, block_masks& m) noexcept;
 struct bulk_access;
 
+// Where the info word of a scanned token keeps whether it is escaped, and its kind.
+constexpr unsigned entry_escaped_bit = 56;
+constexpr unsigned entry_kind_shift = 57;
+
 // The ways a scanner can find its tokens, all with the same result: plain
 // takes one character at a time; the others find tokens 64 bytes at a time
 // in class masks made by portable code, SSE2 or AVX2.
@@ -62,10 +66,10 @@ class scanner {
             return false;
         }
         const entry& e = batch_[head_++];
-        t.kind = e.kind;
-        t.text = std::string_view(e.first, e.length);
+        t.kind = e.kind();
+        t.text = std::string_view(e.first, e.length());
         t.offset = static_cast<std::size_t>(e.first - begin_);
-        t.escaped = e.escaped;
+        t.escaped = e.escaped();
         return true;
     }
 
@@ -82,12 +86,27 @@ class scanner {
     iterator end() noexcept;
 
   private:
-    // A scanned token, waiting in the batch.
+    // A scanned token, waiting in the batch: its first character, and in one
+    // word its length, whether it is escaped and its kind, so that writing
+    // and reading an entry is two stores and two loads. No text in memory
+    // comes near 2^56 bytes, and every kind is below 64.
     struct entry {
+        static constexpr unsigned escaped_bit = detail::entry_escaped_bit;
+        static constexpr unsigned kind_shift = detail::entry_kind_shift;
+        static constexpr std::uint64_t length_mask = (std::uint64_t{1} << escaped_bit) - 1;
+
         const char* first;
-        std::size_t length;
-        token_kind kind;
-        bool escaped;
+        std::uint64_t info;
+
+        entry() noexcept = default;
+        entry(const char* first, std::size_t length, token_kind kind, bool escaped) noexcept
+            : first(first),
+              info(static_cast<std::uint64_t>(length) | std::uint64_t{escaped} << escaped_bit |
+                   static_cast<std::uint64_t>(kind) << kind_shift) {}
+
+        std::size_t length() const noexcept { return static_cast<std::size_t>(info & length_mask); }
+        token_kind kind() const noexcept { return static_cast<token_kind>(info >> kind_shift); }
+        bool escaped() const noexcept { return ((info >> escaped_bit) & 1) != 0; }
     };
 
     // Tokens are scanned ahead in batches, so that the call per token that a
