@@ -130,4 +130,22 @@ TEST(Token, CopyIsIndependent) {
     EXPECT_EQ(copy.offset, original.offset);
 }
 
+// A view's text is copied whole whatever its length: within the string's own
+// buffer, just past it, far past it, and again into a token that held any of them.
+TEST(Token, AssignViewCopiesTextsOfEveryLength) {
+    token reused;
+    for (const std::size_t size : {0, 1, 15, 16, 17, 100, 5000, 3, 40}) {
+        SCOPED_TRACE(size);
+        const std::string text(size, 'n');
+        const exprlex::token_view v{token_kind::symbol, text, 7, false};
+        token fresh;
+        for (token* t : {&fresh, &reused}) {
+            t->assign_view(v);
+            EXPECT_EQ(t->kind, token_kind::symbol);
+            EXPECT_EQ(t->text, text);
+            EXPECT_EQ(t->offset, 7u);
+        }
+    }
+}
+
 }  // namespace
