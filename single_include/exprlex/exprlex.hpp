@@ -452,7 +452,7 @@ class scanner {
     // A scanned token, waiting in the batch: its first character, and in one
     // word its length, whether it is escaped and its kind, so that writing
     // and reading an entry is two stores and two loads. No text in memory
-    // comes near 2^56 bytes, and every kind is below 64.
+    // comes near 2^56 bytes, and every kind fits in the top seven bits.
     struct entry {
         static constexpr unsigned escaped_bit = detail::entry_escaped_bit;
         static constexpr unsigned kind_shift = detail::entry_kind_shift;
@@ -2053,6 +2053,20 @@ inline void scanner::read_symbol(entry& e) noexcept {
 namespace exprlex {
 
 namespace scanner_local {
+
+// Every kind a token can have fits in the seven bits an entry keeps for it:
+// the operators' kinds are their own codes, all below 128.
+constexpr bool kinds_fit_entries() noexcept {
+    for (unsigned c = 0; c < 256; ++c) {
+        if (static_cast<std::uint64_t>(operator_kind(static_cast<char>(c))) >=
+            (std::uint64_t{1} << (64 - detail::entry_kind_shift))) {
+            return false;
+        }
+    }
+    return static_cast<std::uint64_t>(token_kind::greater) <
+           (std::uint64_t{1} << (64 - detail::entry_kind_shift));
+}
+static_assert(kinds_fit_entries(), "a token kind does not fit in a batch entry");
 
 using bulk_reader = unsigned (*)(scanner& s, unsigned n) noexcept;
 

@@ -17,6 +17,20 @@ namespace exprlex {
 
 namespace {
 
+// Every kind a token can have fits in the seven bits an entry keeps for it:
+// the operators' kinds are their own codes, all below 128.
+constexpr bool kinds_fit_entries() noexcept {
+    for (unsigned c = 0; c < 256; ++c) {
+        if (static_cast<std::uint64_t>(operator_kind(static_cast<char>(c))) >=
+            (std::uint64_t{1} << (64 - detail::entry_kind_shift))) {
+            return false;
+        }
+    }
+    return static_cast<std::uint64_t>(token_kind::greater) <
+           (std::uint64_t{1} << (64 - detail::entry_kind_shift));
+}
+static_assert(kinds_fit_entries(), "a token kind does not fit in a batch entry");
+
 using bulk_reader = unsigned (*)(scanner& s, unsigned n) noexcept;
 
 bulk_reader reader_for(detail::scan_path path) noexcept {

@@ -89,7 +89,7 @@ class scanner {
     // A scanned token, waiting in the batch: its first character, and in one
     // word its length, whether it is escaped and its kind, so that writing
     // and reading an entry is two stores and two loads. No text in memory
-    // comes near 2^56 bytes, and every kind is below 64.
+    // comes near 2^56 bytes, and every kind fits in the top seven bits.
     struct entry {
         static constexpr unsigned escaped_bit = detail::entry_escaped_bit;
         static constexpr unsigned kind_shift = detail::entry_kind_shift;
