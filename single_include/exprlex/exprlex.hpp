@@ -385,6 +385,11 @@ struct bulk_access;
 constexpr unsigned entry_escaped_bit = 56;
 constexpr unsigned entry_kind_shift = 57;
 
+// The info word of a token of the given kind and length, not escaped.
+constexpr std::uint64_t entry_info(token_kind kind, std::uint64_t length) noexcept {
+    return (static_cast<std::uint64_t>(kind) << entry_kind_shift) + length;
+}
+
 // The ways a scanner can find its tokens, all with the same result: plain
 // takes one character at a time; the others find tokens 64 bytes at a time
 // in class masks made by portable code, SSE2 or AVX2.
@@ -464,8 +469,7 @@ class scanner {
         entry() noexcept = default;
         entry(const char* first, std::size_t length, token_kind kind, bool escaped) noexcept
             : first(first),
-              info(static_cast<std::uint64_t>(length) | std::uint64_t{escaped} << escaped_bit |
-                   static_cast<std::uint64_t>(kind) << kind_shift) {}
+              info(detail::entry_info(kind, length) | std::uint64_t{escaped} << escaped_bit) {}
 
         std::size_t length() const noexcept { return static_cast<std::size_t>(info & length_mask); }
         token_kind kind() const noexcept { return static_cast<token_kind>(info >> kind_shift); }
@@ -1297,11 +1301,6 @@ struct start_info {
     std::uint64_t inner = 0;
 };
 
-// The info word of an entry of the given kind and length, not escaped.
-constexpr std::uint64_t entry_info(token_kind kind, std::uint64_t length) noexcept {
-    return (static_cast<std::uint64_t>(kind) << entry_kind_shift) + length;
-}
-
 constexpr unsigned pair_key(unsigned char c0, unsigned char c1) noexcept {
     return (c0 & 7u) | ((c1 & 3u) << 3);
 }
@@ -2055,7 +2054,8 @@ namespace exprlex {
 namespace scanner_local {
 
 // Every kind a token can have fits in the seven bits an entry keeps for it:
-// the operators' kinds are their own codes, all below 128.
+// the operators' kinds are their own codes, all below 128, and greater is the
+// largest of the named kinds.
 constexpr bool kinds_fit_entries() noexcept {
     for (unsigned c = 0; c < 256; ++c) {
         if (static_cast<std::uint64_t>(operator_kind(static_cast<char>(c))) >=

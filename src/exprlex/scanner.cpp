@@ -18,7 +18,8 @@ namespace exprlex {
 namespace {
 
 // Every kind a token can have fits in the seven bits an entry keeps for it:
-// the operators' kinds are their own codes, all below 128.
+// the operators' kinds are their own codes, all below 128, and greater is the
+// largest of the named kinds.
 constexpr bool kinds_fit_entries() noexcept {
     for (unsigned c = 0; c < 256; ++c) {
         if (static_cast<std::uint64_t>(operator_kind(static_cast<char>(c))) >=

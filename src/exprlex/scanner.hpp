@@ -22,6 +22,11 @@ struct bulk_access;
 constexpr unsigned entry_escaped_bit = 56;
 constexpr unsigned entry_kind_shift = 57;
 
+// The info word of a token of the given kind and length, not escaped.
+constexpr std::uint64_t entry_info(token_kind kind, std::uint64_t length) noexcept {
+    return (static_cast<std::uint64_t>(kind) << entry_kind_shift) + length;
+}
+
 // The ways a scanner can find its tokens, all with the same result: plain
 // takes one character at a time; the others find tokens 64 bytes at a time
 // in class masks made by portable code, SSE2 or AVX2.
@@ -101,8 +106,7 @@ class scanner {
         entry() noexcept = default;
         entry(const char* first, std::size_t length, token_kind kind, bool escaped) noexcept
             : first(first),
-              info(static_cast<std::uint64_t>(length) | std::uint64_t{escaped} << escaped_bit |
-                   static_cast<std::uint64_t>(kind) << kind_shift) {}
+              info(detail::entry_info(kind, length) | std::uint64_t{escaped} << escaped_bit) {}
 
         std::size_t length() const noexcept { return static_cast<std::size_t>(info & length_mask); }
         token_kind kind() const noexcept { return static_cast<token_kind>(info >> kind_shift); }

@@ -138,11 +138,6 @@ struct start_info {
     std::uint64_t inner = 0;
 };
 
-// The info word of an entry of the given kind and length, not escaped.
-constexpr std::uint64_t entry_info(token_kind kind, std::uint64_t length) noexcept {
-    return (static_cast<std::uint64_t>(kind) << entry_kind_shift) + length;
-}
-
 constexpr unsigned pair_key(unsigned char c0, unsigned char c1) noexcept {
     return (c0 & 7u) | ((c1 & 3u) << 3);
 }
