@@ -2,8 +2,10 @@
 
 #include <cctype>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "exprlex/exprlex.hpp"
 
@@ -80,6 +82,62 @@ TEST(Chars, UnescapeInPlace) {
         std::string s = r.before;
         chars::unescape_in_place(s);
         EXPECT_EQ(s, r.after);
+    }
+}
+
+// The rule one character at a time: a backslash and the character after it
+// are one character, n, r and t standing for their codes; a last lone
+// backslash is dropped.
+std::string unescaped_by_hand(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '\\') {
+            if (++i == s.size()) {
+                break;
+            }
+            c = s[i] == 'n' ? '\n' : s[i] == 'r' ? '\r' : s[i] == 't' ? '\t' : s[i];
+        }
+        out += c;
+    }
+    return out;
+}
+
+// Texts long enough for the eight-at-a-time copy, with backslashes and their
+// runs at every place and in every phase of it, resolved in place, into a
+// token and by unescape.
+TEST(Chars, UnescapeMatchesTheRuleAtEveryLengthAndPlace) {
+    std::vector<std::string> texts;
+    for (std::size_t n = 0; n <= 40; ++n) {
+        const std::string plain(n, 'n');
+        texts.push_back(plain);
+        for (std::size_t at = 0; at < n; ++at) {
+            for (std::size_t run = 1; run <= 3 && at + run <= n; ++run) {
+                std::string s = plain;
+                s.replace(at, run, std::string(run, '\\'));
+                texts.push_back(s);
+            }
+        }
+    }
+    std::uint32_t state = 7;
+    for (int k = 0; k < 3000; ++k) {
+        std::string s;
+        for (std::size_t n = k % 70; n > 0; --n) {
+            state = state * 1664525u + 1013904223u;
+            s += "\\\\\\ntr'x\xff"[(state >> 24) % 9];
+        }
+        texts.push_back(s);
+    }
+    for (const std::string& s : texts) {
+        SCOPED_TRACE("text \"" + s + "\"");
+        const std::string want = unescaped_by_hand(s);
+        std::string in_place = s;
+        chars::unescape_in_place(in_place);
+        EXPECT_EQ(in_place, want);
+        EXPECT_EQ(exprlex::unescape(s), want);
+        exprlex::token t;
+        t.assign_view({exprlex::token_kind::string, s, 2, true});
+        EXPECT_EQ(t.text, want);
     }
 }
 

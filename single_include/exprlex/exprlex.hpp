@@ -105,23 +105,62 @@ constexpr char escaped(char c) noexcept {
     return c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
 }
 
+// Each character as it stands, and as the second of an escape pair.
+struct escape_table {
+    char value[2][256];
+    constexpr escape_table() noexcept : value() {
+        for (unsigned c = 0; c < 256; ++c) {
+            value[0][c] = static_cast<char>(c);
+            value[1][c] = escaped(static_cast<char>(c));
+        }
+    }
+};
+
+inline constexpr escape_table escapes{};
+
 // Writes the characters from itr1 to end with their escapes resolved from
 // itr2 on, and returns where the writing ends. Each backslash that begins a
 // pair is dropped, and one that ends the characters too. The writing never
 // overtakes the reading, so itr2 may be itr1, to resolve them in place.
 inline char* unescape_to(char* itr2, const char* itr1, const char* end) noexcept {
-    while (itr1 != end) {
-        char c = *itr1++;
-        if (c == '\\') {
-            if (itr1 == end) {
-                break;
-            }
-            // The second backslash of a pair is a plain character.
-            c = escaped(*itr1++);
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    const auto n = static_cast<std::size_t>(end - itr1);
+    std::size_t i = 0;
+    std::size_t at = 0;
+    unsigned in_pair = 0;
+    // One step per character, with no branch on what it is: each is written
+    // where the next character goes, and a backslash that begins a pair is
+    // written over, since that place does not move on.
+    const auto step = [&](std::size_t k) {
+        const auto c = static_cast<unsigned char>(itr1[k]);
+        const unsigned begins = (in_pair ^ 1u) & static_cast<unsigned>(c == '\\');
+        itr2[at] = escapes.value[in_pair][c];
+        at += begins ^ 1u;
+        in_pair = begins;
+    };
+    for (; n - i >= 8; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, itr1 + i, 8);
+        // A byte of x is zero where w has a backslash. Subtracting ones sets
+        // the top bit of the first zero byte of x, by its borrow, and no top
+        // bit of a byte before it that ~x keeps.
+        const std::uint64_t x = w ^ (ones * '\\');
+        if (in_pair == 0 && ((x - ones) & ~x & (ones << 7)) == 0) {
+            // Eight characters with no backslash stand as they are. The
+            // writing stays behind the reading, so the eight fit, and in
+            // place they only write over characters already read.
+            std::memcpy(itr2 + at, &w, 8);
+            at += 8;
+            continue;
         }
-        *itr2++ = c;
+        for (std::size_t k = i; k < i + 8; ++k) {
+            step(k);
+        }
     }
-    return itr2;
+    for (; i < n; ++i) {
+        step(i);
+    }
+    return itr2 + at;
 }
 
 // Resolves backslash escapes in place, as unescape_to does. The string only
