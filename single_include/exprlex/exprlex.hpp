@@ -1004,14 +1004,26 @@ __attribute__((target("avx2"))) inline void classify_avx2(const char* p, block_m
     m.exponent = EXPRLEX_MASK(EXPRLEX_EXPONENT);
     m.sign = EXPRLEX_MASK(EXPRLEX_SIGN);
     m.blank = EXPRLEX_MASK(EXPRLEX_BLANK);
+    m.pair = ~EXPRLEX_MASK(EXPRLEX_PAIR);
+    m.line_feed = EXPRLEX_MASK(EXPRLEX_LINE_FEED);
+    // Quotes, backslashes and comment marks are absent from most blocks of
+    // many texts, whose masks one test over both halves settles: their bits
+    // 5 to 7 of table b and 0, 1 and 7 of the pair classes. Line feeds are
+    // in too many blocks of layout to be worth the branch.
+    const __m256i rare =
+        _mm256_or_si256(_mm256_and_si256(_mm256_or_si256(x.b, y.b), _mm256_set1_epi8(-32)),
+                        _mm256_and_si256(_mm256_or_si256(x.de, y.de), _mm256_set1_epi8(-125)));
+    if (_mm256_testz_si256(rare, rare) != 0) {
+        m.quote = m.hash = m.backslash = 0;
+        m.comment_slash = m.closer_star = m.block_slash = 0;
+        return;
+    }
     m.quote = EXPRLEX_MASK(EXPRLEX_QUOTE);
     m.hash = EXPRLEX_MASK(EXPRLEX_HASH);
     m.backslash = EXPRLEX_MASK(EXPRLEX_BACKSLASH);
-    m.line_feed = EXPRLEX_MASK(EXPRLEX_LINE_FEED);
     m.comment_slash = EXPRLEX_MASK(EXPRLEX_COMMENT_SLASH);
     m.closer_star = EXPRLEX_MASK(EXPRLEX_CLOSER_STAR);
     m.block_slash = EXPRLEX_MASK(EXPRLEX_BLOCK_SLASH);
-    m.pair = ~EXPRLEX_MASK(EXPRLEX_PAIR);
 #undef EXPRLEX_PAIR
 #undef EXPRLEX_BLOCK_SLASH
 #undef EXPRLEX_CLOSER_STAR
