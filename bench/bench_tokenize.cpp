@@ -72,6 +72,9 @@ void report(benchmark::State& state, const corpus_state& c) {
 void lex(benchmark::State& state, const std::string& name, std::size_t size) {
     const corpus_state& c = corpus(name, size);
     exprlex::tokenizer lexer;
+    // Each timed run clears the tokens of the one before, the first too: at
+    // the largest sizes a repetition may be a single run.
+    lexer.tokenize(c.text);
     for (auto _ : state) {
         benchmark::DoNotOptimize(lexer.tokenize(c.text));
         benchmark::ClobberMemory();
@@ -99,6 +102,8 @@ void scan(benchmark::State& state, const std::string& name, std::size_t size) {
 void re2c_owned(benchmark::State& state, const std::string& name, std::size_t size) {
     const corpus_state& c = corpus(name, size);
     std::deque<exprlex::token> tokens;
+    // As for the tokenizer, each timed run clears the tokens of the one before.
+    bench::re2c_tokenize(c.text, tokens);
     for (auto _ : state) {
         benchmark::DoNotOptimize(bench::re2c_tokenize(c.text, tokens));
         benchmark::ClobberMemory();
@@ -150,7 +155,7 @@ void build_floor(benchmark::State& state, const std::string& name, std::size_t s
     lexer.reset();
 
     std::deque<exprlex::token> tokens;
-    for (auto _ : state) {
+    const auto build = [&] {
         tokens.clear();
         for (const planned_token& p : plan) {
             exprlex::token& t = tokens.emplace_back();
@@ -158,6 +163,11 @@ void build_floor(benchmark::State& state, const std::string& name, std::size_t s
             t.text.assign(p.first, p.length);
             t.offset = p.offset;
         }
+    };
+    // Each timed run clears the tokens of the one before, the first too.
+    build();
+    for (auto _ : state) {
+        build();
         benchmark::DoNotOptimize(tokens.back());
         benchmark::ClobberMemory();
     }
