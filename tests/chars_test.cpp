@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exprlex/exprlex.hpp"
+#include "invariants.hpp"
 
 namespace chars = exprlex::chars;
 
@@ -85,24 +86,6 @@ TEST(Chars, UnescapeInPlace) {
     }
 }
 
-// The rule one character at a time: a backslash and the character after it
-// are one character, n, r and t standing for their codes; a last lone
-// backslash is dropped.
-std::string unescaped_by_hand(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (c == '\\') {
-            if (++i == s.size()) {
-                break;
-            }
-            c = s[i] == 'n' ? '\n' : s[i] == 'r' ? '\r' : s[i] == 't' ? '\t' : s[i];
-        }
-        out += c;
-    }
-    return out;
-}
-
 // Texts long enough for the eight-at-a-time copy, with backslashes and their
 // runs at every place and in every phase of it, resolved in place, into a
 // token and by unescape.
@@ -130,7 +113,7 @@ TEST(Chars, UnescapeMatchesTheRuleAtEveryLengthAndPlace) {
     }
     for (const std::string& s : texts) {
         SCOPED_TRACE("text \"" + s + "\"");
-        const std::string want = unescaped_by_hand(s);
+        const std::string want = invariants::unescaped_by_hand(s);
         std::string in_place = s;
         chars::unescape_in_place(in_place);
         EXPECT_EQ(in_place, want);

@@ -116,8 +116,7 @@ std::string check_token(const std::string& text, std::size_t i, const token& t, 
             if (t.text.size() > body.size()) {
                 return describe(i, t, "string text longer than its raw body");
             }
-            chars::unescape_in_place(body);
-            if (body != t.text) {
+            if (unescaped_by_hand(body) != t.text) {
                 return describe(i, t, "string text is not the cleaned body");
             }
             span_end = close + 1;
@@ -371,10 +370,25 @@ std::string check_text(const std::string& text, exprlex::tokenizer& reused) {
     }
     std::string copy = text;
     chars::unescape_in_place(copy);
-    if (copy.size() > text.size()) {
-        return "unescape_in_place lengthened the text";
+    if (copy != unescaped_by_hand(text)) {
+        return "unescape_in_place does not resolve the text by the rule";
     }
     return {};
+}
+
+std::string unescaped_by_hand(std::string_view body) {
+    std::string out;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        char c = body[i];
+        if (c == '\\') {
+            if (++i == body.size()) {
+                break;
+            }
+            c = body[i] == 'n' ? '\n' : body[i] == 'r' ? '\r' : body[i] == 't' ? '\t' : body[i];
+        }
+        out += c;
+    }
+    return out;
 }
 
 }  // namespace invariants

@@ -22,4 +22,10 @@ std::string check_text(const std::string& text, exprlex::tokenizer& reused);
 // empty string when all hold, otherwise a description of the first that fails.
 std::string check_scan(std::string_view text, exprlex::tokenizer& reused);
 
+// A string body's value by the rule, one character at a time: a backslash and
+// the character after it are one character, n, r and t standing for their
+// codes, and a last lone backslash is dropped. Independent of the library's
+// own resolving, which the checks hold against it.
+std::string unescaped_by_hand(std::string_view body);
+
 }  // namespace invariants
