@@ -83,7 +83,9 @@ inline constexpr escape_table escapes{};
 // Writes the characters from itr1 to end with their escapes resolved from
 // itr2 on, and returns where the writing ends. Each backslash that begins a
 // pair is dropped, and one that ends the characters too. The writing never
-// overtakes the reading, so itr2 may be itr1, to resolve them in place.
+// overtakes the reading, so itr2 may be itr1, to resolve them in place. From
+// itr2 there must be room for as many characters as from itr1 to end: the
+// writing may use all of it, even where the result is shorter.
 inline char* unescape_to(char* itr2, const char* itr1, const char* end) noexcept {
     constexpr std::uint64_t ones = 0x0101010101010101u;
     const auto n = static_cast<std::size_t>(end - itr1);
