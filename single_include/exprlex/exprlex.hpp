@@ -1888,15 +1888,17 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
         // Pairs and strings with escapes are few: their tokens are mended
         // afterwards, found by counting the tokens before them. Many texts
         // have blocks with no pair in them, one after the other. Of those
-        // that have, the first two pairs go without a branch, into an entry
-        // that is never handed out when there are fewer.
+        // that have, the first three pairs go without a branch: when there
+        // are fewer, the slots left over write the entry just past the
+        // block's tokens, which is never handed out as it stands. The entry
+        // is chosen by arithmetic, which compilers do not make a branch of.
         std::uint64_t pairs = t.pairs & t.first;
         if (pairs != 0) {
-            for (unsigned k = 0; k < 2; ++k) {
+            for (unsigned k = 0; k < 3; ++k) {
                 constexpr std::uint64_t top = std::uint64_t{1} << 63;
                 const unsigned i = low_bit(pairs | top);
-                entry& e = pairs != 0 ? block_first[bit_count(t.first & below_bit(i))]
-                                      : batch_[batch_size - 1];
+                const std::uint64_t left = 0 - std::uint64_t{pairs != 0};
+                entry& e = block_first[bit_count(t.first & below_bit(i) & left) + (count & ~left)];
                 e.info = bulk.pairs[pair_key(static_cast<unsigned char>(p[i]),
                                              static_cast<unsigned char>(p[i + 1]))];
                 pairs &= pairs - 1;
