@@ -113,6 +113,15 @@ constexpr std::uint64_t prefix_xor(std::uint64_t x) noexcept {
     return x;
 }
 
+// a when take holds, else b, by masks: compilers make a branch of the plain
+// choice, which mispredicts where the choice follows the text.
+template <class T>
+inline T* choose(bool take, T* a, T* b) noexcept {
+    const std::uintptr_t mask = 0 - static_cast<std::uintptr_t>(take);
+    return reinterpret_cast<T*>((reinterpret_cast<std::uintptr_t>(a) & mask) |
+                                (reinterpret_cast<std::uintptr_t>(b) & ~mask));
+}
+
 // Pairs taken greedily from the left: in a chain of overlapping candidates,
 // every other one from the first.
 inline std::uint64_t greedy_pairs(std::uint64_t candidates) noexcept {
@@ -674,15 +683,14 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
         // have blocks with no pair in them, one after the other. Of those
         // that have, the first three pairs go without a branch: when there
         // are fewer, the slots left over write the entry just past the
-        // block's tokens, which is never handed out as it stands. The entry
-        // is chosen by arithmetic, which compilers do not make a branch of.
+        // block's tokens, which is never handed out as it stands.
         std::uint64_t pairs = t.pairs & t.first;
         if (pairs != 0) {
             for (unsigned k = 0; k < 3; ++k) {
                 constexpr std::uint64_t top = std::uint64_t{1} << 63;
                 const unsigned i = low_bit(pairs | top);
-                const std::uint64_t left = 0 - std::uint64_t{pairs != 0};
-                entry& e = block_first[bit_count(t.first & below_bit(i) & left) + (count & ~left)];
+                entry& e =
+                    *choose(pairs != 0, block_first + bit_count(t.first & below_bit(i)), out);
                 e.info = bulk.pairs[pair_key(static_cast<unsigned char>(p[i]),
                                              static_cast<unsigned char>(p[i + 1]))];
                 pairs &= pairs - 1;
@@ -732,12 +740,15 @@ struct bulk_access {
         return s.read_blocks<classify_portable>(n);
     }
 #ifdef EXPRLEX_X86_BLOCKS
-    static unsigned sse2(scanner& s, unsigned n) noexcept {
+    // Each on a cache line of its own: where the linker would put them, the
+    // alignment of their loops, and so their speed, changed by a few percent
+    // with unrelated code elsewhere.
+    __attribute__((aligned(64))) static unsigned sse2(scanner& s, unsigned n) noexcept {
         return s.read_blocks<classify_sse2>(n);
     }
     // Every processor with AVX2 has these bit instructions too.
-    __attribute__((target("avx2,bmi,bmi2,popcnt"))) static unsigned avx2(scanner& s,
-                                                                         unsigned n) noexcept {
+    __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) static unsigned avx2(
+        scanner& s, unsigned n) noexcept {
         return s.read_blocks<classify_avx2>(n);
     }
 #endif
