@@ -1271,6 +1271,19 @@ inline unsigned high_bit(std::uint64_t x) noexcept {
 #endif
 }
 
+#ifdef EXPRLEX_X86_BLOCKS
+// The lowest set bit of x, or 64 when x is 0; only for the AVX2 path, since
+// every processor with AVX2 has tzcnt, which gives 64 for 0. In asm, as the
+// intrinsic would need the instruction set named on every function it is
+// inlined through; the xor breaks the wait on the old value of the
+// destination that some processors have.
+inline unsigned low_bit_or_64(std::uint64_t x) noexcept {
+    std::uint64_t n;
+    __asm__("xorl %k0, %k0\n\ttzcntq %1, %0" : "=&r"(n) : "r"(x) : "cc");
+    return static_cast<unsigned>(n);
+}
+#endif
+
 // Bits from i up, and bits below i; i is below 64.
 constexpr std::uint64_t from_bit(unsigned i) noexcept {
     return ~std::uint64_t{0} << i;
@@ -1876,16 +1889,27 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
         entry* const block_first = out;
         // Four tokens at a time, so that the loop's end is mispredicted at
         // most once in four tokens: past the last token the masks are empty,
-        // their lowest bit is taken as the last one of the block, and the
-        // entries so written are never handed out.
+        // their lowest bit is taken as the last one of the block (or as the
+        // byte after it, with tzcnt), and the entries so written are never
+        // handed out.
         const unsigned count = bit_count(t.first);
         std::uint64_t first = t.first;
         std::uint64_t last = t.last;
         for (entry* e = out; e < out + count; e += 4) {
             for (unsigned k = 0; k < 4; ++k) {
                 constexpr std::uint64_t top = std::uint64_t{1} << 63;
-                const unsigned i = low_bit(first | top);
-                const unsigned j = low_bit(last | top);
+                unsigned i = 0;
+                unsigned j = 0;
+#ifdef EXPRLEX_X86_BLOCKS
+                if constexpr (classify == &classify_avx2) {
+                    i = low_bit_or_64(first);
+                    j = low_bit_or_64(last);
+                } else
+#endif
+                {
+                    i = low_bit(first | top);
+                    j = low_bit(last | top);
+                }
                 first &= first - 1;
                 last &= last - 1;
                 const start_info& s = bulk.start[static_cast<unsigned char>(p[i])];
