@@ -68,6 +68,20 @@ inline unsigned low_bit_or_64(std::uint64_t x) noexcept {
 }
 #endif
 
+// Whether the path of a classifier may use low_bit_or_64: told by the
+// classifier, as a specialization, since comparing the addresses of two
+// functions is not a constant expression to every compiler.
+template <classifier classify>
+struct has_tzcnt {
+    static constexpr bool value = false;
+};
+#ifdef EXPRLEX_X86_BLOCKS
+template <>
+struct has_tzcnt<classify_avx2> {
+    static constexpr bool value = true;
+};
+#endif
+
 // Bits from i up, and bits below i; i is below 64.
 constexpr std::uint64_t from_bit(unsigned i) noexcept {
     return ~std::uint64_t{0} << i;
@@ -685,7 +699,7 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
                 unsigned i = 0;
                 unsigned j = 0;
 #ifdef EXPRLEX_X86_BLOCKS
-                if constexpr (classify == &classify_avx2) {
+                if constexpr (has_tzcnt<classify>::value) {
                     i = low_bit_or_64(first);
                     j = low_bit_or_64(last);
                 } else
