@@ -687,9 +687,9 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
         entry* const block_first = out;
         // Four tokens at a time, so that the loop's end is mispredicted at
         // most once in four tokens: past the last token the masks are empty,
-        // their lowest bit is taken as the last one of the block (or as the
-        // byte after it, with tzcnt), and the entries so written are never
-        // handed out.
+        // their lowest bit is taken as the last one of the block (with
+        // tzcnt, as the byte after it, which the block's reach takes in),
+        // and the entries so written are never handed out.
         const unsigned count = bit_count(t.first);
         std::uint64_t first = t.first;
         std::uint64_t last = t.last;
