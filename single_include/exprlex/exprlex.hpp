@@ -1276,10 +1276,14 @@ inline unsigned high_bit(std::uint64_t x) noexcept {
 // every processor with AVX2 has tzcnt, which gives 64 for 0. In asm, as the
 // intrinsic would need the instruction set named on every function it is
 // inlined through; the xor breaks the wait on the old value of the
-// destination that some processors have.
+// destination that some processors have. Written in both dialects, for
+// builds with -masm=intel.
 inline unsigned low_bit_or_64(std::uint64_t x) noexcept {
     std::uint64_t n;
-    __asm__("xorl %k0, %k0\n\ttzcntq %1, %0" : "=&r"(n) : "r"(x) : "cc");
+    __asm__("{xorl %k0, %k0|xor %k0, %k0}\n\t{tzcntq %1, %0|tzcnt %0, %1}"
+            : "=&r"(n)
+            : "r"(x)
+            : "cc");
     return static_cast<unsigned>(n);
 }
 #endif
