@@ -31,18 +31,29 @@ namespace {
         EXPECT_EQ((a).pair, (b).pair);                   \
     } while (false)
 
-// Every classifier this machine runs gives the portable one's masks.
+// A finder of comment closers gives the closer masks of the classes.
+#define EXPECT_SAME_CLOSERS(find, m)                           \
+    do {                                                       \
+        EXPECT_EQ(find(block.data(), true), (m).line_feed);    \
+        EXPECT_EQ(find(block.data(), false), (m).closer_star); \
+    } while (false)
+
+// Every classifier this machine runs gives the portable one's masks, and
+// every finder of comment closers the closers among them.
 void expect_classifiers_agree(const std::string& block) {
     detail::block_masks portable;
     detail::classify_portable(block.data(), portable);
+    EXPECT_SAME_CLOSERS(detail::comment_closers_portable, portable);
 #ifdef EXPRLEX_X86_BLOCKS
     detail::block_masks sse2;
     detail::classify_sse2(block.data(), sse2);
     EXPECT_SAME_MASKS(sse2, portable);
+    EXPECT_SAME_CLOSERS(detail::comment_closers_sse2, portable);
     if (detail::path_supported(detail::scan_path::avx2)) {
         detail::block_masks avx2;
         detail::classify_avx2(block.data(), avx2);
         EXPECT_SAME_MASKS(avx2, portable);
+        EXPECT_SAME_CLOSERS(detail::comment_closers_avx2, portable);
     }
 #endif
 }

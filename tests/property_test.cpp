@@ -61,4 +61,51 @@ TEST(Properties, HoldForRandomTexts) {
     }
 }
 
+// Comments that end in the next block, far past it, or not at all, from
+// every start around a block's end and with the block before holding a
+// string or not: each path skips them as the plain path does.
+TEST(Properties, CommentsFromEveryOffsetAgreeOnEveryPath) {
+    struct form {
+        const char* open;
+        const char* close;
+    };
+    const form forms[] = {
+        {"#", "\n"},   {"//", "\r\n"}, {"/*", "*/"}, {"/*", "**/"},
+        {"/*/", "*/"}, {"/*", "*"},    {"#", ""},    {"/*", ""},
+    };
+    // No closer of either kind in a body.
+    const std::string filler = "/ *x'#ab ";
+    exprlex::tokenizer reused;
+    int failures = 0;
+    for (const form& f : forms) {
+        for (const std::size_t body : {0, 1, 62, 63, 64, 65, 140}) {
+            for (const bool quoted : {false, true}) {
+                for (std::size_t lead = 0; lead < 132 && failures < 5; ++lead) {
+                    std::string text = quoted ? "'q'" : "";
+                    while (text.size() < lead) {
+                        text += "ab+1 "[text.size() % 5];
+                    }
+                    text += f.open;
+                    for (std::size_t i = 0; i < body; ++i) {
+                        text += filler[i % filler.size()];
+                    }
+                    text += f.close;
+                    // Enough after it for the bulk path to go on in blocks, and
+                    // closers of both kinds that a missed one would end on.
+                    text += " z/2 'w' # end\n k";
+                    while (text.size() < lead + body + 300) {
+                        text += " c+d /*e*/\n";
+                    }
+                    const std::string problem =
+                        invariants::check_scan(lex_check::exact_copy(text).view(), reused);
+                    if (!problem.empty()) {
+                        ++failures;
+                        ADD_FAILURE() << problem << "\ntext: " << lex_check::show(text);
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // tells the class of byte i of the block. The scanner's bulk path finds the
 // tokens of a block in these masks. One portable classifier, and SSE2 and
 // AVX2 forms of it on x86-64, chosen at run time; all give the same masks.
+// Beside each, a finder of the closers of comments alone.
 #pragma once
 
 #include <cstddef>
@@ -117,6 +118,19 @@ inline void classify_portable(const char* p, block_masks& m) noexcept {
     }
 }
 
+// The closers that a comment left open by an earlier block looks for, with
+// no other class: its body then costs a compare or two per 16 or 32 bytes.
+// For a line comment, the line feeds of the block; for a block comment, each
+// '*' that a '/' follows, with the byte after the block.
+inline std::uint64_t comment_closers_portable(const char* p, bool line) noexcept {
+    std::uint64_t m = 0;
+    for (unsigned i = 0; i < 64; ++i) {
+        const bool closer = line ? p[i] == '\n' : p[i] == '*' && p[i + 1] == '/';
+        m |= std::uint64_t{closer} << i;
+    }
+    return m;
+}
+
 #ifdef EXPRLEX_X86_BLOCKS
 
 // 32 copies of one byte, for comparing a vector against it from memory:
@@ -179,6 +193,21 @@ inline void classify_sse2(const char* p, block_masks& m) noexcept {
         m.closer_star |= EXPRLEX_BITS(_mm_and_si128(EXPRLEX_EQ(c, '*'), slash1));
         m.pair |= EXPRLEX_BITS(pair);
     }
+}
+
+inline std::uint64_t comment_closers_sse2(const char* p, bool line) noexcept {
+    std::uint64_t m = 0;
+    for (unsigned part = 0; part < 4; ++part) {
+        const unsigned shift = 16 * part;
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + shift));
+        if (line) {
+            m |= EXPRLEX_BITS(EXPRLEX_EQ(c, '\n'));
+        } else {
+            const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + shift + 1));
+            m |= EXPRLEX_BITS(_mm_and_si128(EXPRLEX_EQ(c, '*'), EXPRLEX_EQ(c1, '/')));
+        }
+    }
+    return m;
 }
 
 #undef EXPRLEX_BITS
@@ -361,7 +390,46 @@ __attribute__((target("avx2"))) inline void classify_avx2(const char* p, block_m
 #undef EXPRLEX_TOP
 }
 
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t comment_closers_half(
+    const char* p, bool line) noexcept {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i closer =
+        line ? _mm256_cmpeq_epi8(c, _mm256_set1_epi8('\n'))
+             : _mm256_and_si256(
+                   _mm256_cmpeq_epi8(c, _mm256_set1_epi8('*')),
+                   _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)),
+                                     _mm256_set1_epi8('/')));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(closer));
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t comment_closers_avx2(const char* p,
+                                                                          bool line) noexcept {
+    return comment_closers_half(p, line) | comment_closers_half(p + 32, line) << 32;
+}
+
 #endif  // EXPRLEX_X86_BLOCKS
+
+// The closer finder of each classifier's instruction set.
+template <classifier classify>
+struct comment_closers {
+    static std::uint64_t find(const char* p, bool line) noexcept {
+        return comment_closers_portable(p, line);
+    }
+};
+#ifdef EXPRLEX_X86_BLOCKS
+template <>
+struct comment_closers<classify_sse2> {
+    static std::uint64_t find(const char* p, bool line) noexcept {
+        return comment_closers_sse2(p, line);
+    }
+};
+template <>
+struct comment_closers<classify_avx2> {
+    __attribute__((target("avx2"))) static std::uint64_t find(const char* p, bool line) noexcept {
+        return comment_closers_avx2(p, line);
+    }
+};
+#endif
 
 }  // namespace detail
 }  // namespace exprlex

@@ -276,8 +276,8 @@ struct block_tokens {
     unsigned closed_word_end;
     const char* plain_word;
     // Where the next block begins: the limit, or the block's end when a word
-    // there goes on into the next one.
-    unsigned advance;
+    // there goes on into the next one, or just after a comment open there.
+    std::size_t advance;
 };
 
 // The block's work is inlined into each copy of the walk, so that its masks
@@ -288,16 +288,46 @@ struct block_tokens {
 #define EXPRLEX_ALWAYS_INLINE inline
 #endif
 
-// The strings and comments of a block, one after the other: what an earlier
-// block left open, as carry says, then each opener outside the ones before
-// it, whose closer is found in the masks. Marks in inside every bit in one,
-// in first and last the quotes of each string, in escaped the closing quote
-// of each string whose body holds a backslash, and leaves in carry what the
-// block leaves open. False when the block is inside one from end to end.
+// Moves q past the end of the comment that carry holds open, looking only
+// for its closer, 64 bytes at a time while a block's reach is left; if it
+// goes on past them, carry says so.
+template <classifier classify>
+EXPRLEX_ALWAYS_INLINE const char* skip_open_comment(const char* q, const char* end,
+                                                    block_carry& carry) noexcept {
+    const bool line = carry.open == block_carry::line_comment;
+    for (; end - q >= static_cast<std::ptrdiff_t>(block_reach); q += 64) {
+        const std::uint64_t found = comment_closers<classify>::find(q, line);
+        // Bit k when the comment's last byte is byte k: a block comment's '/'
+        // is the byte after its '*', the first byte when the last block ended
+        // on the '*'; with skip, the first byte is the opener's own '*',
+        // which closes nothing.
+        const std::uint64_t close = line ? found
+                                         : ((carry.skip ? found & ~std::uint64_t{1} : found) << 1) |
+                                               std::uint64_t{carry.star};
+        carry.skip = false;
+        if (close != 0) {
+            carry.open = block_carry::none;
+            return q + low_bit(close) + 1;
+        }
+        carry.star = !line && (found >> 63) != 0;
+    }
+    return q;
+}
+
+// The strings and comments of a block, one after the other: a string that
+// an earlier block left open, as carry says, then each opener outside the
+// ones before it, whose closer is found in the masks. A comment open at the
+// block's end is skipped to its closer here, so that the next block begins
+// after it, and no block begins inside one. Marks in inside every bit
+// in one, in first and last the quotes of each string, in escaped the
+// closing quote of each string whose body holds a backslash, and leaves in
+// carry what the block leaves open. False when the block is inside a string
+// from end to end.
+template <classifier classify>
 EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std::uint64_t openers,
-                                        block_carry& carry, block_tokens& t, std::uint64_t& inside,
-                                        std::uint64_t& first, std::uint64_t& last,
-                                        std::uint64_t& escaped) noexcept {
+                                        const char* end, block_carry& carry, block_tokens& t,
+                                        std::uint64_t& inside, std::uint64_t& first,
+                                        std::uint64_t& last, std::uint64_t& escaped) noexcept {
     constexpr std::uint64_t all = ~std::uint64_t{0};
     // The '/' of each "*/", when it lies in the block.
     const std::uint64_t closers = m.closer_star << 1;
@@ -306,48 +336,30 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
         ((m.closer_star & (m.block_slash << 1)) | (closers & m.block_slash)) == 0) {
         // Only comments, and no "/*/" or "*/*", where the middle byte may
         // belong to either of two comments: only a scan in order tells.
-        // First the one an earlier block left open.
-        unsigned from = 0;
-        std::uint64_t closed = 0;
-        if (carry.open != block_carry::none) {
-            const std::uint64_t close =
-                carry.open == block_carry::line_comment
-                    ? m.line_feed
-                    : (carry.skip ? (m.closer_star & ~std::uint64_t{1}) << 1 : closers) |
-                          std::uint64_t{carry.star};
-            if (close == 0) {
-                carry.star = carry.open == block_carry::block_comment && (m.closer_star >> 63) != 0;
-                carry.skip = false;
-                return false;
-            }
-            from = low_bit(close) + 1;
-            closed = below_bit(from - 1) | (std::uint64_t{1} << (from - 1));
-        }
-        const std::uint64_t rest = from < 64 ? from_bit(from) : 0;
-        const std::uint64_t fresh = from < 64 ? std::uint64_t{1} << from : 0;
-        const std::uint64_t line_open = (m.hash | (m.comment_slash & ~m.block_slash)) & rest;
-        const std::uint64_t block_open = m.block_slash & rest;
+        const std::uint64_t line_open = m.hash | (m.comment_slash & ~m.block_slash);
+        const std::uint64_t block_open = m.block_slash;
         // Line comments as if there were no other: in each line, from its
         // first opener to its line feed. Subtracting a line's first bit from
         // the openers and line feeds borrows up to the first of them, and
         // subtracting an opener from the line feeds borrows up to the next.
-        const std::uint64_t lines = ((m.line_feed << 1) | fresh) & rest;
+        const std::uint64_t lines = (m.line_feed << 1) | 1;
         const std::uint64_t line_y = line_open | m.line_feed;
         const std::uint64_t line_starts = (line_y ^ (line_y - lines)) & line_open;
         const std::uint64_t line_regions = m.line_feed ^ (m.line_feed - line_starts);
         // Block comments as if there were no other, the same way between
         // closers.
-        const std::uint64_t stretches = ((closers << 1) | fresh) & rest;
+        const std::uint64_t stretches = (closers << 1) | 1;
         const std::uint64_t block_y = block_open | closers;
         const std::uint64_t block_starts = (block_y ^ (block_y - stretches)) & block_open;
         const std::uint64_t block_regions = closers ^ (closers - block_starts);
         // Both hold when no comment begins inside one of the other kind.
         if ((line_starts & block_regions) == 0 && (block_starts & line_regions) == 0) {
-            inside |= closed | line_regions | block_regions;
-            carry.open = block_carry::none;
+            inside |= line_regions | block_regions;
             if ((line_regions >> 63) != 0 && (m.line_feed >> 63) == 0) {
                 carry.open = block_carry::line_comment;
                 carry.start = p + high_bit(line_starts);
+                carry.star = false;
+                carry.skip = false;
             } else if ((block_regions >> 63) != 0 && (closers >> 63) == 0) {
                 const unsigned o = high_bit(block_starts);
                 carry.open = block_carry::block_comment;
@@ -355,7 +367,13 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
                 // The opener's own '*' closes nothing.
                 carry.star = (m.closer_star >> 63) != 0 && o + 1 < 63;
                 carry.skip = o == 63;
+            } else {
+                return true;
             }
+            // The next block begins after the comment, which is skipped here,
+            // where whether the block ends in one is known.
+            t.advance =
+                static_cast<std::size_t>(skip_open_comment<classify>(p + 64, end, carry) - p);
             return true;
         }
     }
@@ -383,8 +401,7 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
     // error, and the quote after it opens a string.
     const bool open_before = carry.open == block_carry::string;
     const std::uint64_t in_string = prefix_xor(quotes) ^ (open_before ? all : 0);
-    if ((openers & ~m.quote) == 0 && carry.open != block_carry::line_comment &&
-        carry.open != block_carry::block_comment && (m.quote & ~quotes & ~in_string) == 0) {
+    if ((openers & ~m.quote) == 0 && (m.quote & ~quotes & ~in_string) == 0) {
         if (in_string == all) {
             // Nothing but the body of a string, which may open on the first bit.
             if (!open_before) {
@@ -427,33 +444,18 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
     }
 
     unsigned from = 0;
-    if (carry.open != block_carry::none) {
-        std::uint64_t close = 0;
-        switch (carry.open) {
-            case block_carry::line_comment: close = m.line_feed; break;
-            case block_carry::block_comment:
-                // A '*' ended the last block and this one begins with the '/';
-                // or the first byte is the opener's own '*'.
-                close = (carry.skip ? (m.closer_star & ~std::uint64_t{1}) << 1 : closers) |
-                        std::uint64_t{carry.star};
-                break;
-            default: close = quotes; break;
-        }
-        if (close == 0) {
-            // Nothing but the comment or the string's body.
-            carry.star = carry.open == block_carry::block_comment && (m.closer_star >> 63) != 0;
+    if (open_before) {
+        if (quotes == 0) {
+            // Nothing but the string's body.
             carry.escape = odd_run_at_end;
             carry.escaped = carry.escaped || m.backslash != 0;
-            carry.skip = false;
             return false;
         }
-        const unsigned c = low_bit(close);
+        const unsigned c = low_bit(quotes);
         inside |= bits_between(0, c);
-        if (carry.open == block_carry::string) {
-            t.closed_string = carry.start;
-            t.closed_at = c;
-            t.closed_escaped = carry.escaped || (m.backslash & below_bit(c)) != 0;
-        }
+        t.closed_string = carry.start;
+        t.closed_at = c;
+        t.closed_escaped = carry.escaped || (m.backslash & below_bit(c)) != 0;
         carry.open = block_carry::none;
         from = c + 1;
     }
@@ -485,6 +487,10 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
             } else {
                 carry.open = block_carry::line_comment;
             }
+            if (quote == 0) {
+                t.advance =
+                    static_cast<std::size_t>(skip_open_comment<classify>(p + 64, end, carry) - p);
+            }
             break;
         }
         const unsigned c = low_bit(close);
@@ -499,10 +505,11 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
 }
 
 // Finds the tokens of the block that begins at p, which an earlier block may
-// have left in a comment or a string, as carry says; leaves in carry what
-// this block leaves open.
-EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, block_carry& carry,
-                                       block_tokens& t) noexcept {
+// have left in a string, a name or a number, as carry says; leaves in carry
+// what this block leaves open. The text ends at end.
+template <classifier classify>
+EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, const char* end,
+                                       block_carry& carry, block_tokens& t) noexcept {
     constexpr std::uint64_t all = ~std::uint64_t{0};
     t.closed_string = nullptr;
     t.closed_at = 0;
@@ -554,7 +561,8 @@ EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, bloc
     std::uint64_t string_last = 0;
     std::uint64_t escaped = 0;
     if ((openers != 0 || carry.open != block_carry::none) &&
-        !find_regions(p, m, openers, carry, t, inside, string_first, string_last, escaped)) {
+        !find_regions<classify>(p, m, openers, end, carry, t, inside, string_first, string_last,
+                                escaped)) {
         return;
     }
 
@@ -637,7 +645,7 @@ EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, bloc
         carry.start = p + limit;
         step = block_step::next_block;
         t.advance = 64;
-    } else {
+    } else if (limit < 64) {
         t.advance = limit;
     }
     const std::uint64_t keep = limit < 64 ? below_bit(limit) : all;
@@ -668,7 +676,7 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
         block_masks m;
         classify(p, m);
         block_tokens t;
-        find_tokens(p, m, carry, t);
+        find_tokens<classify>(p, m, end_, carry, t);
         if (t.plain_word != nullptr) {
             // A word from an earlier block that the masks do not settle.
             cursor_ = t.plain_word;
