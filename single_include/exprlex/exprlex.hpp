@@ -803,10 +803,10 @@ inline void classify_portable(const char* p, block_masks& m) noexcept {
     }
 }
 
-// The closers that a comment left open by an earlier block looks for, with
-// no other class: its body then costs a compare or two per 16 or 32 bytes.
-// For a line comment, the line feeds of the block; for a block comment, each
-// '*' that a '/' follows, with the byte after the block.
+// The closers of a comment that goes on past a block, looked for with no
+// other class: the rest of its body then costs a compare or two per 16 or 32
+// bytes. For a line comment, the line feeds of the 64 bytes; for a block
+// comment, each '*' that a '/' follows, with the byte after them.
 inline std::uint64_t comment_closers_portable(const char* p, bool line) noexcept {
     std::uint64_t m = 0;
     for (unsigned i = 0; i < 64; ++i) {
