@@ -1642,8 +1642,6 @@ EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std
             if ((line_regions >> 63) != 0 && (m.line_feed >> 63) == 0) {
                 carry.open = block_carry::line_comment;
                 carry.start = p + high_bit(line_starts);
-                carry.star = false;
-                carry.skip = false;
             } else if ((block_regions >> 63) != 0 && (closers >> 63) == 0) {
                 const unsigned o = high_bit(block_starts);
                 carry.open = block_carry::block_comment;
