@@ -409,23 +409,31 @@ __attribute__((target("avx2"))) inline std::uint64_t comment_closers_avx2(const 
 
 #endif  // EXPRLEX_X86_BLOCKS
 
-// The closer finder of each classifier's instruction set.
+// What the path of each classifier brings besides its masks: the finder of
+// comment closers for its instruction set, and whether its walk may take
+// bits with tzcnt, which every processor with AVX2 has. Told by
+// specialization, since comparing the addresses of two functions is not a
+// constant expression to every compiler.
 template <classifier classify>
-struct comment_closers {
-    static std::uint64_t find(const char* p, bool line) noexcept {
+struct path_of {
+    static constexpr bool has_tzcnt = false;
+    static std::uint64_t comment_closers(const char* p, bool line) noexcept {
         return comment_closers_portable(p, line);
     }
 };
 #ifdef EXPRLEX_X86_BLOCKS
 template <>
-struct comment_closers<classify_sse2> {
-    static std::uint64_t find(const char* p, bool line) noexcept {
+struct path_of<classify_sse2> {
+    static constexpr bool has_tzcnt = false;
+    static std::uint64_t comment_closers(const char* p, bool line) noexcept {
         return comment_closers_sse2(p, line);
     }
 };
 template <>
-struct comment_closers<classify_avx2> {
-    __attribute__((target("avx2"))) static std::uint64_t find(const char* p, bool line) noexcept {
+struct path_of<classify_avx2> {
+    static constexpr bool has_tzcnt = true;
+    __attribute__((target("avx2"))) static std::uint64_t comment_closers(const char* p,
+                                                                         bool line) noexcept {
         return comment_closers_avx2(p, line);
     }
 };

@@ -72,20 +72,6 @@ inline unsigned low_bit_or_64(std::uint64_t x) noexcept {
 }
 #endif
 
-// Whether the path of a classifier may use low_bit_or_64: told by the
-// classifier, as a specialization, since comparing the addresses of two
-// functions is not a constant expression to every compiler.
-template <classifier classify>
-struct has_tzcnt {
-    static constexpr bool value = false;
-};
-#ifdef EXPRLEX_X86_BLOCKS
-template <>
-struct has_tzcnt<classify_avx2> {
-    static constexpr bool value = true;
-};
-#endif
-
 // Bits from i up, and bits below i; i is below 64.
 constexpr std::uint64_t from_bit(unsigned i) noexcept {
     return ~std::uint64_t{0} << i;
@@ -296,7 +282,7 @@ EXPRLEX_ALWAYS_INLINE const char* skip_open_comment(const char* q, const char* e
                                                     block_carry& carry) noexcept {
     const bool line = carry.open == block_carry::line_comment;
     for (; end - q >= static_cast<std::ptrdiff_t>(block_reach); q += 64) {
-        const std::uint64_t found = comment_closers<classify>::find(q, line);
+        const std::uint64_t found = path_of<classify>::comment_closers(q, line);
         // Bit k when the comment's last byte is byte k: a block comment's '/'
         // is the byte after its '*', the first byte when the last block ended
         // on the '*'; with skip, the first byte is the opener's own '*',
@@ -709,7 +695,7 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
                 unsigned i = 0;
                 unsigned j = 0;
 #ifdef EXPRLEX_X86_BLOCKS
-                if constexpr (has_tzcnt<classify>::value) {
+                if constexpr (path_of<classify>::has_tzcnt) {
                     i = low_bit_or_64(first);
                     j = low_bit_or_64(last);
                 } else
