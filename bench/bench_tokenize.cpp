@@ -63,6 +63,29 @@ const corpus_state& corpus(const std::string& name, std::size_t size) {
     return held;
 }
 
+// Texts scanned in turn, so that no branch predictor learns one text the way
+// it does when a small one is scanned again and again; made and checked as
+// the corpus is, and kept apart from it.
+constexpr unsigned texts_in_turn = 4;
+const std::vector<std::string>& turn_texts(const std::string& name, std::size_t size) {
+    static std::string held_name;
+    static std::size_t held_size = 0;
+    static std::vector<std::string> held;
+    if (held_name != name || held_size != size) {
+        held.clear();
+        for (unsigned variant = 0; variant < texts_in_turn; ++variant) {
+            held.push_back(bench::make_corpus(name, size, variant));
+            if (!bench::peers_agree(held.back(), name + "/" + std::to_string(size) + " variant " +
+                                                     std::to_string(variant))) {
+                std::exit(1);
+            }
+        }
+        held_name = name;
+        held_size = size;
+    }
+    return held;
+}
+
 void report(benchmark::State& state, const corpus_state& c) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.text.size()));
     state.counters["tokens"] = benchmark::Counter(static_cast<double>(c.tokens),
@@ -84,16 +107,20 @@ void lex(benchmark::State& state, const std::string& name, std::size_t size) {
 
 // The streaming scanner as a user writes it: a next loop that reads each
 // token's kind, offset and length.
+std::size_t scan_text(const std::string& text) {
+    exprlex::scanner scanner(text);
+    exprlex::token_view t;
+    std::size_t sum = 0;
+    while (scanner.next(t)) {
+        sum += static_cast<std::size_t>(t.kind) + t.offset + t.text.size();
+    }
+    return sum;
+}
+
 void scan(benchmark::State& state, const std::string& name, std::size_t size) {
     const corpus_state& c = corpus(name, size);
     for (auto _ : state) {
-        exprlex::scanner scanner(c.text);
-        exprlex::token_view t;
-        std::size_t sum = 0;
-        while (scanner.next(t)) {
-            sum += static_cast<std::size_t>(t.kind) + t.offset + t.text.size();
-        }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(scan_text(c.text));
     }
     report(state, c);
 }
@@ -112,14 +139,43 @@ void re2c_owned(benchmark::State& state, const std::string& name, std::size_t si
 }
 
 // The re2c peer that hands each token's kind, offset and length to a sink that adds them up.
+std::size_t view_text(const std::string& text) {
+    bench::place_sum sink;
+    benchmark::DoNotOptimize(bench::re2c_places(text, sink));
+    return sink.sum;
+}
+
 void re2c_view(benchmark::State& state, const std::string& name, std::size_t size) {
     const corpus_state& c = corpus(name, size);
     for (auto _ : state) {
-        bench::place_sum sink;
-        benchmark::DoNotOptimize(bench::re2c_places(c.text, sink));
-        benchmark::DoNotOptimize(sink.sum);
+        benchmark::DoNotOptimize(view_text(c.text));
     }
     report(state, c);
+}
+
+// scan and re2c_view over the texts in turn; each run scans all of them.
+void in_turn(benchmark::State& state, const std::string& name, std::size_t size,
+             std::size_t (*scan_one)(const std::string&)) {
+    const std::vector<std::string>& texts = turn_texts(name, size);
+    std::size_t bytes = 0;
+    for (const std::string& text : texts) {
+        bytes += text.size();
+    }
+    for (auto _ : state) {
+        for (const std::string& text : texts) {
+            benchmark::DoNotOptimize(scan_one(text));
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    corpus_bytes["in turn/" + name + "/" + std::to_string(size)] = bytes;
+}
+
+void scan_in_turn(benchmark::State& state, const std::string& name, std::size_t size) {
+    in_turn(state, name, size, scan_text);
+}
+
+void re2c_view_in_turn(benchmark::State& state, const std::string& name, std::size_t size) {
+    in_turn(state, name, size, view_text);
 }
 
 // One pass that touches every byte of the text.
@@ -223,6 +279,24 @@ class ratio_reporter : public benchmark::ConsoleReporter {
                             rate(mb, view).c_str(), share(view, scanner).c_str());
             }
         }
+        bool heading = false;
+        for (const std::string& name : bench::corpus_names()) {
+            const std::string key = "/" + name + "/" + std::to_string(sizes[0]);
+            const double scanner = find("scan_in_turn" + key);
+            const double view = find("re2c_view_in_turn" + key);
+            if (scanner <= 0 && view <= 0) {
+                continue;
+            }
+            if (!heading) {
+                std::printf(
+                    "\n%u texts of each corpus at %zu bytes, scanned in turn:\n%-11s %9s %9s %9s\n",
+                    texts_in_turn, sizes[0], "corpus", "scan", "re2c_view", "of view");
+                heading = true;
+            }
+            const double mb = static_cast<double>(corpus_bytes["in turn" + key]) / 1e6;
+            std::printf("%-11s %s %s %s\n", name.c_str(), rate(mb, scanner).c_str(),
+                        rate(mb, view).c_str(), share(view, scanner).c_str());
+        }
     }
 
   private:
@@ -291,6 +365,13 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(("scan" + suffix).c_str(), scan, name, size);
             benchmark::RegisterBenchmark(("re2c_view" + suffix).c_str(), re2c_view, name, size);
         }
+        // At the smallest size, the same text over and over is one a branch
+        // predictor may learn: the scanner and the view peer over several too.
+        const std::string suffix = "/" + name + "/" + std::to_string(sizes[0]);
+        benchmark::RegisterBenchmark(("scan_in_turn" + suffix).c_str(), scan_in_turn, name,
+                                     sizes[0]);
+        benchmark::RegisterBenchmark(("re2c_view_in_turn" + suffix).c_str(), re2c_view_in_turn,
+                                     name, sizes[0]);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -194,7 +194,7 @@ const std::vector<std::string>& corpus_names() {
     return names;
 }
 
-std::string make_corpus(const std::string& name, std::size_t size) {
+std::string make_corpus(const std::string& name, std::size_t size, unsigned variant) {
     void (*piece)(rng&, std::string&) = nullptr;
     if (name == "expr" || name == "late_error")
         piece = expr_piece;
@@ -211,10 +211,14 @@ std::string make_corpus(const std::string& name, std::size_t size) {
     else
         throw std::invalid_argument("unknown corpus: " + name);
 
-    // Seeded from the name, so each corpus is the same on every run and platform.
+    // Seeded from the name and the variant, so each text is the same on every
+    // run and platform.
     std::uint64_t seed = 0x9e3779b97f4a7c15ull;
     for (unsigned char c : name) {
         seed = (seed ^ c) * 0x100000001b3ull;
+    }
+    if (variant != 0) {
+        seed = (seed ^ variant) * 0x100000001b3ull;
     }
     rng r(seed);
     std::string out;

@@ -11,7 +11,8 @@ namespace bench {
 const std::vector<std::string>& corpus_names();
 
 // A text of the named corpus, close to size bytes. All but late_error tokenize
-// without an error; late_error ends in one.
-std::string make_corpus(const std::string& name, std::size_t size);
+// without an error; late_error ends in one. Each variant is another text of
+// the same kind; variant 0 is the one the benchmark tables use.
+std::string make_corpus(const std::string& name, std::size_t size, unsigned variant = 0);
 
 }  // namespace bench
