@@ -62,8 +62,9 @@ TEST(Properties, HoldForRandomTexts) {
 }
 
 // Comments that end in the next block, far past it, or not at all, from
-// every start around a block's end and with the block before holding a
-// string or not: each path skips them as the plain path does.
+// every start around a block's end, with the block before holding a string
+// or not, and with more text after them or none: each path skips them as the
+// plain path does.
 TEST(Properties, CommentsFromEveryOffsetAgreeOnEveryPath) {
     struct form {
         const char* open;
@@ -80,22 +81,75 @@ TEST(Properties, CommentsFromEveryOffsetAgreeOnEveryPath) {
     for (const form& f : forms) {
         for (const std::size_t body : {0, 1, 62, 63, 64, 65, 140}) {
             for (const bool quoted : {false, true}) {
+                for (const bool tail : {true, false}) {
+                    for (std::size_t lead = 0; lead < 132 && failures < 5; ++lead) {
+                        std::string text = quoted ? "'q'" : "";
+                        while (text.size() < lead) {
+                            text += "ab+1 "[text.size() % 5];
+                        }
+                        text += f.open;
+                        for (std::size_t i = 0; i < body; ++i) {
+                            text += filler[i % filler.size()];
+                        }
+                        text += f.close;
+                        // Enough after it for the bulk path to go on in blocks, and
+                        // closers of both kinds that a missed one would end on;
+                        // or none, so that the comment runs into the text's last
+                        // bytes, which the plain scanner takes.
+                        if (tail) {
+                            text += " z/2 'w' # end\n k";
+                            while (text.size() < lead + body + 300) {
+                                text += " c+d /*e*/\n";
+                            }
+                        }
+                        const std::string problem =
+                            invariants::check_scan(lex_check::exact_copy(text).view(), reused);
+                        if (!problem.empty()) {
+                            ++failures;
+                            ADD_FAILURE() << problem << "\ntext: " << lex_check::show(text);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Strings, names and numbers that begin in one block and run on into the
+// text's last bytes, which the plain scanners take from where the bulk path
+// stopped: each path gives the plain path's tokens.
+TEST(Properties, TokensIntoTheLastBytesAgreeOnEveryPath) {
+    struct form {
+        const char* open;
+        // Repeated for the body; none of it ends the token.
+        const char* filler;
+        const char* close;
+    };
+    const form forms[] = {
+        {"'", "a\\'\\\\ ", "'"},  {"'", "a\\'\\\\ ", ""},
+        {"'", "a\\'\\\\ ", "\\"}, {"'", "\\\\\\", "'"},
+        {"x", "a_9Z", ""},        {"x", "a_9Z", ".b"},
+        {"1", "0123456789", ""},  {"1", "0123456789", ".5e+3"},
+        {"1", "0123456789", "e"},
+    };
+    exprlex::tokenizer reused;
+    int failures = 0;
+    for (const form& f : forms) {
+        const std::string filler = f.filler;
+        for (const std::size_t body : {0, 1, 62, 63, 64, 65, 140}) {
+            for (const char* tail : {"", " k", "+1 2"}) {
                 for (std::size_t lead = 0; lead < 132 && failures < 5; ++lead) {
-                    std::string text = quoted ? "'q'" : "";
+                    std::string text;
                     while (text.size() < lead) {
                         text += "ab+1 "[text.size() % 5];
                     }
+                    text += ' ';
                     text += f.open;
                     for (std::size_t i = 0; i < body; ++i) {
                         text += filler[i % filler.size()];
                     }
                     text += f.close;
-                    // Enough after it for the bulk path to go on in blocks, and
-                    // closers of both kinds that a missed one would end on.
-                    text += " z/2 'w' # end\n k";
-                    while (text.size() < lead + body + 300) {
-                        text += " c+d /*e*/\n";
-                    }
+                    text += tail;
                     const std::string problem =
                         invariants::check_scan(lex_check::exact_copy(text).view(), reused);
                     if (!problem.empty()) {

@@ -419,6 +419,7 @@ namespace exprlex {
 namespace detail {
 
 struct block_masks;
+struct block_carry;
 using classifier = void (*)(const char* p, block_masks& m) noexcept;
 struct bulk_access;
 
@@ -530,6 +531,9 @@ class scanner {
     // compiled as one for its instruction set.
     template <detail::classifier classify>
     unsigned read_blocks(unsigned n) noexcept;
+    // What the bulk path leaves open where it stops, taken on from there.
+    entry* finish_open(const detail::block_carry& carry, const char* p, entry* out,
+                       bool room) noexcept;
     friend struct detail::bulk_access;
     using bulk_reader = unsigned (*)(scanner& s, unsigned n) noexcept;
 
@@ -552,6 +556,11 @@ class scanner {
     void read_symbol(entry& e) noexcept;
     void read_number(entry& e) noexcept;
     void read_quoted(entry& e) noexcept;
+    // The same, going on from a point in the token that the bulk path has
+    // already read up to, with what it found before it.
+    void read_symbol(entry& e, const char* from) noexcept;
+    void read_number(entry& e, const char* from) noexcept;
+    void read_quoted(entry& e, const char* from, bool escape_seen) noexcept;
 
     bool at_end(const char* p) const noexcept { return p == end_; }
 
@@ -1935,6 +1944,44 @@ EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, cons
 
 }  // namespace detail
 
+// Called only with p where the bulk path stopped, inside what carry holds
+// open: a comment, or a token that goes on into the text's last bytes,
+// which the plain scanners take on from p, not from its start again. With
+// no room in the batch for it, the next call scans the token again from its
+// start. Kept out of the bulk loop, which runs as fast without it.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+inline scanner::entry*
+scanner::finish_open(const detail::block_carry& carry, const char* p, entry* out,
+                     bool room) noexcept {
+    using detail::block_carry;
+    if (carry.open == block_carry::line_comment || carry.open == block_carry::block_comment) {
+        // A '*' that ended the last block may close it with a '/' at p; the
+        // opener's own '*' closes nothing.
+        const bool line = carry.open == block_carry::line_comment;
+        const char* from = line || !(carry.skip || carry.star) ? p : carry.skip ? p + 1 : p - 1;
+        cursor_ = find_closer(from, line ? 1 : 2);
+        if (!at_end(cursor_)) {
+            cursor_ += line ? 1 : 2;
+        }
+        return out;
+    }
+    cursor_ = carry.start;
+    if (!room) {
+        return out;
+    }
+    if (carry.open == block_carry::string) {
+        // Past the byte that an odd run of backslashes escapes.
+        read_quoted(*out, carry.escape ? p + 1 : p, carry.escaped);
+    } else if (carry.open == block_carry::name) {
+        read_symbol(*out, p);
+    } else {
+        read_number(*out, p);
+    }
+    return out + 1;
+}
+
 // Called only with at least block_reach characters left from the cursor,
 // which stands between tokens. Scans block by block into the batch from n
 // while block_reach characters remain and the batch has room for a block's
@@ -2048,12 +2095,7 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
     }
     cursor_ = p;
     if (carry.open != block_carry::none) {
-        // What the last block left open is scanned again from its start: by
-        // the next call, or, in the text's last bytes, by the plain scanner.
-        cursor_ = carry.start;
-        if (out <= room && read_next_token(*out)) {
-            ++out;
-        }
+        out = finish_open(carry, p, out, out <= room);
     }
     return static_cast<unsigned>(out - batch_);
 }
@@ -2094,8 +2136,13 @@ namespace exprlex {
 
 // Called only on a decimal digit or '.'.
 inline void scanner::read_number(entry& e) noexcept {
+    read_number(e, cursor_);
+}
+
+// Called only with nothing but decimal digits from the cursor up to from.
+inline void scanner::read_number(entry& e, const char* from) noexcept {
     const char* start = cursor_;
-    const char* p = cursor_;
+    const char* p = from;
     // These flags are only ever set within one number, never cleared.
     bool dot_seen = false;
     bool exponent_seen = false;
@@ -2163,8 +2210,15 @@ inline void scanner::read_quoted(entry& e) noexcept {
         return;
     }
 
-    const char* p = body_begin;
-    bool escape_seen = false;
+    read_quoted(e, body_begin, false);
+}
+
+// Called only on a single quote, with from in the body after it and no
+// backslash before from that escapes from; escape_seen tells whether the
+// body holds a backslash before from.
+inline void scanner::read_quoted(entry& e, const char* from, bool escape_seen) noexcept {
+    const char* body_begin = cursor_ + 1;
+    const char* p = from;
     // Find the closing quote. A backslash and the character after it are
     // taken as a pair: the escaped character, whatever it is, neither closes
     // the literal nor begins another escape.
@@ -2213,9 +2267,14 @@ namespace exprlex {
 
 // Called only on a letter.
 inline void scanner::read_symbol(entry& e) noexcept {
+    read_symbol(e, cursor_ + 1);
+}
+
+// Called only on a letter, with only letters, digits and '_' after it up to from.
+inline void scanner::read_symbol(entry& e, const char* from) noexcept {
     const char* start = cursor_;
     // Letters, digits and '_' continue a symbol.
-    const char* p = detail::skip_run(cursor_ + 1, end_, detail::name_run8,
+    const char* p = detail::skip_run(from, end_, detail::name_run8,
                                      [](char c) { return chars::is_alnum(c) || c == '_'; });
     cursor_ = p;
     e = {start, static_cast<std::size_t>(p - start), token_kind::symbol, false};

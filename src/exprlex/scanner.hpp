@@ -15,6 +15,7 @@ namespace exprlex {
 namespace detail {
 
 struct block_masks;
+struct block_carry;
 using classifier = void (*)(const char* p, block_masks& m) noexcept;
 struct bulk_access;
 
@@ -126,6 +127,9 @@ class scanner {
     // compiled as one for its instruction set.
     template <detail::classifier classify>
     unsigned read_blocks(unsigned n) noexcept;
+    // What the bulk path leaves open where it stops, taken on from there.
+    entry* finish_open(const detail::block_carry& carry, const char* p, entry* out,
+                       bool room) noexcept;
     friend struct detail::bulk_access;
     using bulk_reader = unsigned (*)(scanner& s, unsigned n) noexcept;
 
@@ -148,6 +152,11 @@ class scanner {
     void read_symbol(entry& e) noexcept;
     void read_number(entry& e) noexcept;
     void read_quoted(entry& e) noexcept;
+    // The same, going on from a point in the token that the bulk path has
+    // already read up to, with what it found before it.
+    void read_symbol(entry& e, const char* from) noexcept;
+    void read_number(entry& e, const char* from) noexcept;
+    void read_quoted(entry& e, const char* from, bool escape_seen) noexcept;
 
     bool at_end(const char* p) const noexcept { return p == end_; }
 

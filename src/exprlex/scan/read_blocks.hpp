@@ -643,6 +643,44 @@ EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, cons
 
 }  // namespace detail
 
+// Called only with p where the bulk path stopped, inside what carry holds
+// open: a comment, or a token that goes on into the text's last bytes,
+// which the plain scanners take on from p, not from its start again. With
+// no room in the batch for it, the next call scans the token again from its
+// start. Kept out of the bulk loop, which runs as fast without it.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+inline scanner::entry*
+scanner::finish_open(const detail::block_carry& carry, const char* p, entry* out,
+                     bool room) noexcept {
+    using detail::block_carry;
+    if (carry.open == block_carry::line_comment || carry.open == block_carry::block_comment) {
+        // A '*' that ended the last block may close it with a '/' at p; the
+        // opener's own '*' closes nothing.
+        const bool line = carry.open == block_carry::line_comment;
+        const char* from = line || !(carry.skip || carry.star) ? p : carry.skip ? p + 1 : p - 1;
+        cursor_ = find_closer(from, line ? 1 : 2);
+        if (!at_end(cursor_)) {
+            cursor_ += line ? 1 : 2;
+        }
+        return out;
+    }
+    cursor_ = carry.start;
+    if (!room) {
+        return out;
+    }
+    if (carry.open == block_carry::string) {
+        // Past the byte that an odd run of backslashes escapes.
+        read_quoted(*out, carry.escape ? p + 1 : p, carry.escaped);
+    } else if (carry.open == block_carry::name) {
+        read_symbol(*out, p);
+    } else {
+        read_number(*out, p);
+    }
+    return out + 1;
+}
+
 // Called only with at least block_reach characters left from the cursor,
 // which stands between tokens. Scans block by block into the batch from n
 // while block_reach characters remain and the batch has room for a block's
@@ -756,12 +794,7 @@ EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
     }
     cursor_ = p;
     if (carry.open != block_carry::none) {
-        // What the last block left open is scanned again from its start: by
-        // the next call, or, in the text's last bytes, by the plain scanner.
-        cursor_ = carry.start;
-        if (out <= room && read_next_token(*out)) {
-            ++out;
-        }
+        out = finish_open(carry, p, out, out <= room);
     }
     return static_cast<unsigned>(out - batch_);
 }

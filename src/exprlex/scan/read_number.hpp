@@ -9,8 +9,13 @@ namespace exprlex {
 
 // Called only on a decimal digit or '.'.
 inline void scanner::read_number(entry& e) noexcept {
+    read_number(e, cursor_);
+}
+
+// Called only with nothing but decimal digits from the cursor up to from.
+inline void scanner::read_number(entry& e, const char* from) noexcept {
     const char* start = cursor_;
-    const char* p = cursor_;
+    const char* p = from;
     // These flags are only ever set within one number, never cleared.
     bool dot_seen = false;
     bool exponent_seen = false;

@@ -17,8 +17,15 @@ inline void scanner::read_quoted(entry& e) noexcept {
         return;
     }
 
-    const char* p = body_begin;
-    bool escape_seen = false;
+    read_quoted(e, body_begin, false);
+}
+
+// Called only on a single quote, with from in the body after it and no
+// backslash before from that escapes from; escape_seen tells whether the
+// body holds a backslash before from.
+inline void scanner::read_quoted(entry& e, const char* from, bool escape_seen) noexcept {
+    const char* body_begin = cursor_ + 1;
+    const char* p = from;
     // Find the closing quote. A backslash and the character after it are
     // taken as a pair: the escaped character, whatever it is, neither closes
     // the literal nor begins another escape.
