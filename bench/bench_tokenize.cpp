@@ -125,6 +125,49 @@ void scan(benchmark::State& state, const std::string& name, std::size_t size) {
     report(state, c);
 }
 
+// One string, name or comment of about size bytes after a short start,
+// which ends either in the text's last bytes or well before them: both
+// should cost the same, as the one pass over it does not depend on where
+// the text ends.
+std::string long_token_text(const std::string& kind, std::size_t size, bool at_end) {
+    std::string open = "'";
+    std::string filler = "body text \\' x ";
+    std::string close = "'";
+    if (kind == "name") {
+        open = "x";
+        filler = "abcd_1234";
+        close = "";
+    } else if (kind == "line_comment") {
+        open = "#";
+        filler = "note on it ";
+        close = "\n";
+    } else if (kind == "block_comment") {
+        open = "/*";
+        filler = "remark ** ";
+        close = "*/";
+    }
+    std::string text = "a + 1 " + open;
+    while (text.size() < size) {
+        text += filler;
+    }
+    text += close;
+    if (!at_end) {
+        for (int i = 0; i < 40; ++i) {
+            text += " + 1";
+        }
+    }
+    return text;
+}
+
+void scan_long_token(benchmark::State& state, const std::string& kind, std::size_t size,
+                     bool at_end) {
+    const std::string text = long_token_text(kind, size, at_end);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(scan_text(text));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 // The re2c peer that builds the same token list, strings resolved.
 void re2c_owned(benchmark::State& state, const std::string& name, std::size_t size) {
     const corpus_state& c = corpus(name, size);
@@ -372,6 +415,15 @@ int main(int argc, char** argv) {
                                      sizes[0]);
         benchmark::RegisterBenchmark(("re2c_view_in_turn" + suffix).c_str(), re2c_view_in_turn,
                                      name, sizes[0]);
+    }
+    for (const char* kind : {"string", "name", "line_comment", "block_comment"}) {
+        for (std::size_t size : {sizes[0], sizes[1]}) {
+            const std::string suffix = std::string("/") + kind + "/" + std::to_string(size);
+            benchmark::RegisterBenchmark(("scan_long_then_more" + suffix).c_str(), scan_long_token,
+                                         kind, size, false);
+            benchmark::RegisterBenchmark(("scan_long_at_end" + suffix).c_str(), scan_long_token,
+                                         kind, size, true);
+        }
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
