@@ -9,6 +9,7 @@
 
 #include "exprlex/exprlex.hpp"
 #include "lex_check.hpp"
+#include "scan_table.hpp"
 
 using namespace std::string_literals;
 using exprlex::operator_kind;
@@ -18,17 +19,11 @@ using exprlex::token_view;
 namespace {
 
 constexpr auto sym = token_kind::symbol;
-constexpr auto num = token_kind::number;
 constexpr auto str = token_kind::string;
 constexpr auto err = token_kind::error;
 
 // One view as the scanner must hand it out, and the position after it.
-struct view {
-    token_kind kind;
-    std::string text;
-    std::size_t offset;
-    bool escaped = false;
-};
+using view = scan_table::view;
 
 struct scan_row {
     std::string text;
@@ -64,108 +59,27 @@ void expect_scan(const scan_row& row) {
     EXPECT_EQ(scanner.position(), row.text.size());
 }
 
-void expect_scans(const std::vector<scan_row>& rows) {
-    for (const scan_row& row : rows) {
-        expect_scan(row);
+// The shared table of texts and their views, which the bindings' tests read
+// too; the tokenizer gives the same kinds and offsets up to the first failure.
+TEST(Scanner, SharedTable) {
+    exprlex::tokenizer lexer;
+    for (const scan_table::group& group : scan_table::load()) {
+        SCOPED_TRACE(group.name);
+        for (const scan_table::row& row : group.rows) {
+            expect_scan({row.text, row.views});
+            SCOPED_TRACE("tokenizer on \"" + lex_check::show(row.text) + "\"");
+            std::size_t until = 0;
+            while (until < row.views.size() && !exprlex::is_failure(row.views[until++].kind)) {
+            }
+            EXPECT_EQ(lexer.tokenize(row.text),
+                      until == 0 || !exprlex::is_failure(row.views[until - 1].kind));
+            ASSERT_EQ(lexer.tokens().size(), until);
+            for (std::size_t i = 0; i < until; ++i) {
+                EXPECT_EQ(lexer.tokens()[i].kind, row.views[i].kind);
+                EXPECT_EQ(lexer.tokens()[i].offset, row.views[i].offset);
+            }
+        }
     }
-}
-
-TEST(Scanner, EveryKindAsAView) {
-    expect_scans({
-        {"", {}},
-        {" \t# only a comment\n/* and */ ", {}},
-        {"rate:=base*1.5e3",
-         {{sym, "rate", 0},
-          {token_kind::assign, ":=", 4},
-          {sym, "base", 6},
-          {operator_kind('*'), "*", 10},
-          {num, "1.5e3", 11}}},
-        {"a<=b<>c!=d>=e==f<<g>>h<i>j=k", {{sym, "a", 0},  {token_kind::less_equal, "<=", 1},
-                                          {sym, "b", 3},  {token_kind::not_equal, "<>", 4},
-                                          {sym, "c", 6},  {token_kind::not_equal, "!=", 7},
-                                          {sym, "d", 9},  {token_kind::greater_equal, ">=", 10},
-                                          {sym, "e", 12}, {token_kind::equal, "==", 13},
-                                          {sym, "f", 15}, {token_kind::shift_left, "<<", 16},
-                                          {sym, "g", 18}, {token_kind::shift_right, ">>", 19},
-                                          {sym, "h", 21}, {token_kind::less, "<", 22},
-                                          {sym, "i", 23}, {token_kind::greater, ">", 24},
-                                          {sym, "j", 25}, {token_kind::equal, "=", 26},
-                                          {sym, "k", 27}}},
-        {"x;y&z|w",
-         {{sym, "x", 0},
-          {token_kind::end_of_input, ";", 1},
-          {sym, "y", 2},
-          {sym, "&", 3},
-          {sym, "z", 4},
-          {sym, "|", 5},
-          {sym, "w", 6}}},
-        {"(%,?[]{}^!-+/)",
-         {{operator_kind('('), "(", 0},
-          {operator_kind('%'), "%", 1},
-          {operator_kind(','), ",", 2},
-          {operator_kind('?'), "?", 3},
-          {operator_kind('['), "[", 4},
-          {operator_kind(']'), "]", 5},
-          {operator_kind('{'), "{", 6},
-          {operator_kind('}'), "}", 7},
-          {operator_kind('^'), "^", 8},
-          {operator_kind('!'), "!", 9},
-          {operator_kind('-'), "-", 10},
-          {operator_kind('+'), "+", 11},
-          {operator_kind('/'), "/", 12},
-          {operator_kind(')'), ")", 13}}},
-        {"abc_1 Def .5 5. . 12abc",
-         {{sym, "abc_1", 0},
-          {sym, "Def", 6},
-          {num, ".5", 10},
-          {num, "5.", 13},
-          {num, ".", 16},
-          {num, "12", 18},
-          {sym, "abc", 20}}},
-        // A final operator character stands alone.
-        {"a<", {{sym, "a", 0}, {token_kind::less, "<", 1}}},
-    });
-}
-
-// A string's view is its raw body; escaped tells that its value differs.
-TEST(Scanner, StringsAreRawBodies) {
-    expect_scans({
-        {"'xyz'", {{str, "xyz", 1}}},
-        {"''", {{str, "", 1}}},
-        {"'it\\'s'", {{str, "it\\'s", 1, true}}},
-        {"'a\\\\b' 'c'", {{str, "a\\\\b", 1, true}, {str, "c", 8}}},
-        {"  'a\\tb'", {{str, "a\\tb", 3, true}}},
-        {"'# /* \"q\" \n'", {{str, "# /* \"q\" \n", 1}}},
-        {"'x''y'", {{str, "x", 1}, {str, "y", 4}}},
-    });
-}
-
-TEST(Scanner, ErrorViewIsTheCharacterAndTheNextOrItAloneAtTheEnd) {
-    expect_scans({
-        {"$x", {{err, "$x", 0}, {sym, "x", 1}}},
-        {"a$", {{sym, "a", 0}, {err, "$", 1}}},
-        {"#", {{err, "#", 0}}},
-        {"\0"s, {{err, "\0"s, 0}}},
-        {"\xc3\xa9", {{err, "\xc3\xa9", 0}, {err, "\xa9", 1}}},
-        {"_const", {{err, "_c", 0}, {sym, "const", 1}}},
-    });
-}
-
-// After an error the scan goes on: an error at the next character, a
-// number_error at the character that stopped it, and a string_error ends it.
-TEST(Scanner, RecoveryAfterEachErrorKind) {
-    expect_scans({
-        {"a $ b", {{sym, "a", 0}, {err, "$ ", 2}, {sym, "b", 4}}},
-        {"$$", {{err, "$$", 0}, {err, "$", 1}}},
-        {"1..2", {{token_kind::number_error, "1.", 0}, {num, ".2", 2}}},
-        {"12else", {{token_kind::number_error, "12", 0}, {sym, "else", 2}}},
-        {"1e+-5",
-         {{token_kind::number_error, "1e+", 0}, {operator_kind('-'), "-", 3}, {num, "5", 4}}},
-        {"1e", {{token_kind::number_error, "1", 0}, {sym, "e", 1}}},
-        {"x 'open $ 1", {{sym, "x", 0}, {token_kind::string_error, "open $ 1", 3}}},
-        {"x '", {{sym, "x", 0}, {token_kind::string_error, "'", 2}}},
-        {"'a\\'", {{token_kind::string_error, "a\\'", 1}}},
-    });
 }
 
 // Where the next scan begins, after each token.
