@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes single_include/exprlex/exprlex.hpp: the whole library in one header.
 
-It starts from the chief header src/exprlex/exprlex.hpp and takes in every
-project header it reaches, each once and ahead of the file that includes it;
+It starts from the chief header include/exprlex/exprlex.hpp and takes in
+every project header it reaches (the public ones in include/, the private ones
+in src/), each once and ahead of the file that includes it;
 then it appends the library's sources in the order src/CMakeLists.txt lists
 them, with every function and variable defined at namespace scope made inline
 and every unnamed namespace given a name of its own file. Standard headers are
@@ -37,12 +38,19 @@ def read_text(path):
 
 
 def read_version(root):
-    """The version of project(exprlex VERSION ...) in the top-level CMakeLists.txt."""
-    text = read_text(os.path.join(root, "CMakeLists.txt"))
-    m = re.search(r"\bproject\s*\(\s*exprlex\b[^)]*?\bVERSION\s+(\d+)\.(\d+)\.(\d+)\b", text)
-    if not m:
-        raise Error("CMakeLists.txt: no project(exprlex VERSION X.Y.Z)")
-    return tuple(m.groups())
+    """The version that include/exprlex/version.hpp defines, as (major, minor, patch)."""
+    text = read_text(os.path.join(root, "include", "exprlex", "version.hpp"))
+    parts = []
+    for part in ("MAJOR", "MINOR", "PATCH"):
+        m = re.search(rf"^#define EXPRLEX_VERSION_{part} (\d+)$", text, re.M)
+        if not m:
+            raise Error(f"include/exprlex/version.hpp: no EXPRLEX_VERSION_{part}")
+        parts.append(m.group(1))
+    m = re.search(r'^#define EXPRLEX_VERSION_STRING "([^"]*)"$', text, re.M)
+    if not m or m.group(1) != ".".join(parts):
+        raise Error("include/exprlex/version.hpp: EXPRLEX_VERSION_STRING is not "
+                    + ".".join(parts))
+    return tuple(parts)
 
 
 def strip_cmake_comments(text):
@@ -603,6 +611,8 @@ class Amalgamation:
     def __init__(self, root):
         self.root = root
         self.src = os.path.join(root, "src")
+        # Where includes are looked up: the public headers, then the private ones.
+        self.roots = [os.path.join(root, "include"), self.src]
         self.version = read_version(root)
         self.emitted = set()
         self.in_progress = []
@@ -612,50 +622,36 @@ class Amalgamation:
         self.idents = {}  # relative path -> identifiers it uses
         self.unnamed = {}  # relative path -> the name its unnamed namespace gets
         self.lookups = {}  # relative path -> identifiers that lookup may resolve
+        self.wheres = {}  # relative path -> the path from the top of the project
 
     def rel(self, path):
-        return os.path.relpath(path, self.src).replace(os.sep, "/")
+        """The path as an include names it: from include/ or src/, whichever holds it."""
+        for r in self.roots:
+            if os.path.commonpath([r, path]) == r:
+                return os.path.relpath(path, r).replace(os.sep, "/")
+        raise Error(f"{path}: outside include/ and src/")
+
+    def where(self, path):
+        """The path from the top of the project, for messages."""
+        return os.path.relpath(path, self.root).replace(os.sep, "/")
 
     def resolve(self, includer, kind, name):
         """The project file an include names, or None for a standard header."""
-        candidates = [os.path.join(self.src, name)]
+        candidates = [os.path.join(r, name) for r in self.roots]
         if kind == '"':
             candidates.insert(0, os.path.join(os.path.dirname(includer), name))
-        for c in candidates:
-            if os.path.isfile(c) or os.path.isfile(c + ".in"):
-                return os.path.normpath(c)
+        found = [os.path.normpath(c) for c in candidates if os.path.isfile(c)]
+        if sum(os.path.isfile(os.path.join(r, name)) for r in self.roots) > 1:
+            raise Error(f"{name} is both a public and a private header")
+        if found:
+            return found[0]
         if kind == '"':
-            raise Error(f"src/{self.rel(includer)}: cannot find the included file {name}")
+            raise Error(f"{self.where(includer)}: cannot find the included file {name}")
         return None
-
-    def load(self, path):
-        if os.path.isfile(path):
-            return read_text(path)
-        return self.configure(path + ".in")
-
-    def configure(self, template):
-        """A header made from its .in template the way CMake's configure_file(@ONLY) makes it."""
-        text = read_text(template)
-        major, minor, patch = self.version
-        values = {
-            "PROJECT_VERSION": f"{major}.{minor}.{patch}",
-            "PROJECT_VERSION_MAJOR": major,
-            "PROJECT_VERSION_MINOR": minor,
-            "PROJECT_VERSION_PATCH": patch,
-        }
-        if "#cmakedefine" in text:
-            raise Error(f"src/{self.rel(template)}: #cmakedefine is not supported")
-
-        def value(m):
-            if m.group(1) not in values:
-                raise Error(f"src/{self.rel(template)}: unknown variable @{m.group(1)}@")
-            return values[m.group(1)]
-
-        return re.sub(r"@([A-Za-z_][A-Za-z0-9_]*)@", value, text)
 
     def take_directives(self, path, text, is_header):
         """Drops #pragma once and the includes, taking in the project headers they name."""
-        where = "src/" + self.rel(path)
+        where = self.where(path)
         toks = scan(text, where)
         cuts = []
         depth = 0
@@ -707,6 +703,7 @@ class Amalgamation:
         for t in sorted(cuts, key=lambda t: t.start, reverse=True):
             end = t.end + 1 if text[t.end:t.end + 1] == "\n" else t.end
             text = text[:t.start] + text[end:]
+        self.wheres[self.rel(path)] = where
         self.idents[self.rel(path)] = {t.text for t in toks if t.kind == "id"}
         self.lookups[self.rel(path)] = looked_up_names(toks)
         return tidy(text)
@@ -718,7 +715,7 @@ class Amalgamation:
             chain = " -> ".join(self.rel(p) for p in self.in_progress + [path])
             raise Error(f"an include cycle: {chain}")
         self.in_progress.append(path)
-        text = self.take_directives(path, self.load(path), is_header=True)
+        text = self.take_directives(path, read_text(path), is_header=True)
         self.in_progress.pop()
         self.emitted.add(path)
         self.parts.append((self.rel(path), text))
@@ -750,19 +747,18 @@ class Amalgamation:
                     if any(use == name and (qualified or around[:len(spaces)] == spaces)
                            for use, around, qualified in uses):
                         raise Error(f"src/{rel}: {name!r}, local to it, is also used in "
-                                    f"src/{other}; in one header they would meet")
+                                    f"{self.wheres[other]}; in one header they would meet")
 
     def check_everything_reached(self):
         reached = {self.rel(p) for p in self.emitted}
-        for path in sorted(walk(os.path.join(self.src, "exprlex"), (".hpp", ".hpp.in"))):
-            rel = self.rel(path)
-            if rel.endswith(".in"):
-                rel = rel[:-3]
-            if rel not in reached:
-                raise Error(f"src/{rel} is reached neither from {CHIEF} nor from a source")
+        for root in self.roots:
+            for path in sorted(walk(os.path.join(root, "exprlex"), (".hpp",))):
+                if self.rel(path) not in reached:
+                    raise Error(f"{self.where(path)} is reached neither from {CHIEF} "
+                                "nor from a source")
 
     def build(self):
-        self.add_header(os.path.join(self.src, CHIEF))
+        self.add_header(os.path.join(self.roots[0], CHIEF))
         for rel in library_sources(self.root):
             self.add_source(rel)
         self.check_local_names()
@@ -775,7 +771,7 @@ class Amalgamation:
         out = [
             f"// exprlex {version}: a lexical analyser for arithmetic and logical expression text,",
             "// the whole library in one header. Include it; there is nothing to build or link.",
-            "// Made by release/single_header.py from the sources in src/; do not edit it by hand.",
+            "// Made by release/single_header.py from include/ and src/; do not edit it by hand.",
             "//",
         ]
         out += [("// " + line).rstrip() for line in license_text.split("\n")]

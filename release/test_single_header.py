@@ -129,18 +129,20 @@ class Project(unittest.TestCase):
     """A small project laid out like exprlex, made afresh for each test."""
 
     FILES = {
-        "CMakeLists.txt": "project(exprlex\n    VERSION 2.3.4\n    LANGUAGES CXX)\n",
+        "CMakeLists.txt": "project(exprlex\n    LANGUAGES CXX)\n",
         "LICENSE": "Some License\n\nText.\n",
         "src/CMakeLists.txt": "add_library(exprlex\n    exprlex/b.cpp # the second\n"
                               "    exprlex/a.cpp)\n",
-        "src/exprlex/exprlex.hpp": '#pragma once\n#include "exprlex/b.hpp"\n'
+        "include/exprlex/exprlex.hpp": '#pragma once\n#include "exprlex/b.hpp"\n'
                                    '#include "exprlex/a.hpp"\n#include "exprlex/version.hpp"\n',
-        "src/exprlex/a.hpp": "// a\n#pragma once\n#include <string>\n\n"
+        "include/exprlex/a.hpp": "// a\n#pragma once\n#include <string>\n\n"
                              "namespace x {\nstd::string a();\n}\n",
-        "src/exprlex/b.hpp": '#pragma once\n#include <vector>\n#include "exprlex/a.hpp"\n\n'
+        "include/exprlex/b.hpp": '#pragma once\n#include <vector>\n#include "exprlex/a.hpp"\n\n'
                              "namespace x {\nint b();\n}\n",
-        "src/exprlex/version.hpp.in": "#pragma once\n#define V \"@PROJECT_VERSION@\"\n"
-                                      "#define M @PROJECT_VERSION_MAJOR@\n",
+        "include/exprlex/version.hpp": "#pragma once\n#define EXPRLEX_VERSION_MAJOR 2\n"
+                                       "#define EXPRLEX_VERSION_MINOR 3\n"
+                                       "#define EXPRLEX_VERSION_PATCH 4\n"
+                                       "#define EXPRLEX_VERSION_STRING \"2.3.4\"\n",
         "src/exprlex/detail/d.hpp": "#pragma once\n#if defined(X)\n#include <cstring>\n#endif\n"
                                     "namespace x {\ninline int d() { return 1; }\n}\n",
         "src/exprlex/a.cpp": '#include "exprlex/a.hpp"\n\nnamespace x {\nnamespace {\n'
@@ -178,7 +180,7 @@ class Project(unittest.TestCase):
         self.assertEqual(markers, ["exprlex/a.hpp", "exprlex/b.hpp", "exprlex/version.hpp",
                                    "exprlex/exprlex.hpp", "exprlex/detail/d.hpp",
                                    "exprlex/b.cpp", "exprlex/a.cpp"])
-        self.assertIn('#define V "2.3.4"\n#define M 2\n', out)
+        self.assertIn('#define EXPRLEX_VERSION_STRING "2.3.4"\n', out)
         # A standard include under #if stays where it is.
         self.assertIn("#if defined(X)\n#include <cstring>\n#endif\n", out)
         self.assertNotIn('#include "', out)
@@ -188,22 +190,22 @@ class Project(unittest.TestCase):
 
     def test_a_local_name_may_share_its_spelling_with_class_members(self):
         # a.cpp's unnamed namespace has word(); members and member access never meet it.
-        self.write("src/exprlex/b.hpp", '#pragma once\n#include "exprlex/a.hpp"\n'
+        self.write("include/exprlex/b.hpp", '#pragma once\n#include "exprlex/a.hpp"\n'
                    "namespace x {\nstruct s { bool word = false; int word2(); };\n"
                    "inline bool f(s v) { return v.word; }\nint b();\n}\n")
         self.assertIn("inline bool f(s v) { return v.word; }", self.build())
         # Within a class that declares the name itself, the member is what lookup finds.
-        self.write("src/exprlex/b.hpp", '#pragma once\n#include "exprlex/a.hpp"\n'
+        self.write("include/exprlex/b.hpp", '#pragma once\n#include "exprlex/a.hpp"\n'
                    "namespace x {\nclass s {\n    using word = int;\n    word n_ = 0;\n"
                    "    int f() { return word(n_); }\n};\nint b();\n}\n")
         self.assertIn("    word n_ = 0;", self.build())
         # Code in another namespace does not find it.
-        self.write("src/exprlex/b.hpp", '#pragma once\n#include "exprlex/a.hpp"\n'
+        self.write("include/exprlex/b.hpp", '#pragma once\n#include "exprlex/a.hpp"\n'
                    "namespace y {\ninline int word(int v) { return v; }\n}\n"
                    "namespace x {\nint b();\n}\n")
         self.assertIn("inline int word(int v)", self.build())
         # An unqualified use could be resolved to it, and is refused.
-        self.write("src/exprlex/b.hpp", '#pragma once\n#include "exprlex/a.hpp"\n'
+        self.write("include/exprlex/b.hpp", '#pragma once\n#include "exprlex/a.hpp"\n'
                    "namespace x {\nstruct s { int n = word(); };\nint b();\n}\n")
         with self.assertRaisesRegex(sh.Error, "'word', local to it, is also used"):
             self.build()
@@ -211,29 +213,29 @@ class Project(unittest.TestCase):
     def test_what_the_project_cannot_give_is_refused(self):
         rows = [
             ("src/exprlex/c.cpp", "int c;\n", "not in the library's source list"),
-            ("src/exprlex/a.hpp", "namespace x {}\n", "without #pragma once"),
-            ("src/exprlex/b.hpp", '#pragma once\n#ifdef Y\n#include "exprlex/a.hpp"\n#endif\n',
+            ("include/exprlex/a.hpp", "namespace x {}\n", "without #pragma once"),
+            ("include/exprlex/b.hpp", '#pragma once\n#ifdef Y\n#include "exprlex/a.hpp"\n#endif\n',
              "project include inside #if"),
-            ("src/exprlex/b.hpp", '#pragma once\nint z;\n#include "exprlex/a.hpp"\n',
+            ("include/exprlex/b.hpp", '#pragma once\nint z;\n#include "exprlex/a.hpp"\n',
              "project include after code"),
-            ("src/exprlex/b.hpp", '#pragma once\n#include "exprlex/missing.hpp"\n',
+            ("include/exprlex/b.hpp", '#pragma once\n#include "exprlex/missing.hpp"\n',
              "cannot find the included file"),
-            ("src/exprlex/a.hpp", '#pragma once\n#include "exprlex/b.hpp"\n', "include cycle"),
+            ("include/exprlex/a.hpp", '#pragma once\n#include "exprlex/b.hpp"\n', "include cycle"),
             ("src/exprlex/e.hpp", "#pragma once\n", "reached neither"),
             ("src/exprlex/b.cpp", "#define B 1\nnamespace x { int b() { return B; } }\n",
              "macros defined and never undefined"),
             ("src/exprlex/b.cpp", "namespace x { static int word() { return 0; } }\n",
              "'word', local to it, is also used in src/exprlex/a.cpp"),
-            ("src/exprlex/b.hpp", '#pragma once\n#include "exprlex/a.hpp"\n'
+            ("include/exprlex/b.hpp", '#pragma once\n#include "exprlex/a.hpp"\n'
              "namespace x {\nnamespace in {\ninline int b2() { return word(); }\n}\nint b();\n}\n",
-             "'word', local to it, is also used in src/exprlex/b.hpp"),
-            ("src/exprlex/b.hpp", '#pragma once\n#include "exprlex/a.hpp"\n'
+             "'word', local to it, is also used in include/exprlex/b.hpp"),
+            ("include/exprlex/b.hpp", '#pragma once\n#include "exprlex/a.hpp"\n'
              "namespace z {\ninline int b2() { return x::word(); }\n}\nnamespace x {\nint b();\n}\n",
-             "'word', local to it, is also used in src/exprlex/b.hpp"),
-            ("src/exprlex/version.hpp.in", "#pragma once\n#define V @OTHER@\n",
-             "unknown variable @OTHER@"),
+             "'word', local to it, is also used in include/exprlex/b.hpp"),
+            ("include/exprlex/version.hpp", "#pragma once\n#define EXPRLEX_VERSION_MAJOR 2\n",
+             "no EXPRLEX_VERSION_MINOR"),
+            ("src/exprlex/a.hpp", "#pragma once\n", "both a public and a private header"),
             ("src/CMakeLists.txt", "add_library(exprlex ${SOURCES})\n", "cannot read"),
-            ("CMakeLists.txt", "project(exprlex LANGUAGES CXX)\n", "no project"),
         ]
         for name, text, message in rows:
             with self.subTest(name=name, text=text):

@@ -1,6 +1,6 @@
-// exprlex 1.0.0: a lexical analyser for arithmetic and logical expression text,
+// exprlex 1.1.0: a lexical analyser for arithmetic and logical expression text,
 // the whole library in one header. Include it; there is nothing to build or link.
-// Made by release/single_header.py from the sources in src/; do not edit it by hand.
+// Made by release/single_header.py from include/ and src/; do not edit it by hand.
 //
 // MIT License
 //
@@ -682,13 +682,13 @@ class tokenizer {
 
 // ---- exprlex/version.hpp
 
-// The version of exprlex, for checks at compile time and for messages.
-// Made from the version in the top-level CMakeLists.txt.
+// The version of exprlex, for checks at compile time and for messages. This
+// is the version's one home: the build, the packages and the tools read it.
 
 #define EXPRLEX_VERSION_MAJOR 1
-#define EXPRLEX_VERSION_MINOR 0
+#define EXPRLEX_VERSION_MINOR 1
 #define EXPRLEX_VERSION_PATCH 0
-#define EXPRLEX_VERSION_STRING "1.0.0"
+#define EXPRLEX_VERSION_STRING "1.1.0"
 
 // ---- exprlex/exprlex.hpp
 

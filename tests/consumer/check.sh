@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-version=$(sed -n '/^project(exprlex/,/)/s/^ *VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+version=$(sed -n 's/^#define EXPRLEX_VERSION_STRING "\(.*\)"$/\1/p' "$root/include/exprlex/version.hpp")
 
 # find_package and pkg-config on the install tree at $1.
 check_installed() {
