@@ -78,4 +78,28 @@ TEST(KindName, EveryProducedKindHasAName) {
     }
 }
 
+// Each kind's family, over every code a token can have and around them.
+TEST(KindFamily, EachKindBelongsToOneFamily) {
+    const std::string operators = "!%()*+,-/:?[]^{}";
+    for (int code = -300; code <= 300; ++code) {
+        SCOPED_TRACE(code);
+        const auto kind = static_cast<token_kind>(code);
+        const char* want = "";
+        if (code >= 1 && code <= 4) {
+            want = "error";
+        } else if (kind == token_kind::number) {
+            want = "number";
+        } else if (kind == token_kind::symbol) {
+            want = "symbol";
+        } else if (kind == token_kind::string) {
+            want = "string";
+        } else if ((code >= 10 && code <= 15) || (code >= 60 && code <= 62) || code == 6 ||
+                   (code > 0 && code < 128 &&
+                    operators.find(static_cast<char>(code)) != std::string::npos)) {
+            want = "operator";
+        }
+        EXPECT_STREQ(exprlex::kind_family(kind), want);
+    }
+}
+
 }  // namespace

@@ -16,4 +16,10 @@ const char* kind_name(token_kind kind);
 // an empty text for a kind that is no failure. Static storage, as above.
 const char* error_message(token_kind kind);
 
+// The family of a kind, which highlighters and editors colour by: "error"
+// for the failure kinds, "number", "symbol" ('&' and '|' too), "string", and
+// "operator" for every other kind a token can have, ';' among them; an empty
+// text for none and for a code no token has. Static storage, as above.
+const char* kind_family(token_kind kind);
+
 }  // namespace exprlex

@@ -365,6 +365,12 @@ const char* kind_name(token_kind kind);
 // an empty text for a kind that is no failure. Static storage, as above.
 const char* error_message(token_kind kind);
 
+// The family of a kind, which highlighters and editors colour by: "error"
+// for the failure kinds, "number", "symbol" ('&' and '|' too), "string", and
+// "operator" for every other kind a token can have, ';' among them; an empty
+// text for none and for a code no token has. Static storage, as above.
+const char* kind_family(token_kind kind);
+
 }  // namespace exprlex
 
 // ---- exprlex/position.hpp
@@ -2653,6 +2659,21 @@ inline const char* error_message(token_kind kind) {
         case token_kind::number_error: return "malformed number";
         case token_kind::string_error: return "unterminated string literal";
         default: return "";
+    }
+}
+
+inline const char* kind_family(token_kind kind) {
+    if (is_failure(kind)) {
+        return "error";
+    }
+    switch (kind) {
+        case token_kind::none: return "";
+        case token_kind::number: return "number";
+        case token_kind::symbol: return "symbol";
+        case token_kind::string: return "string";
+        default:
+            // The operators, end_of_input among them; any other code is no kind.
+            return std::strcmp(kind_name(kind), "<unknown>") == 0 ? "" : "operator";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "exprlex/kind_name.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace exprlex {
 
@@ -54,6 +55,21 @@ const char* error_message(token_kind kind) {
         case token_kind::number_error: return "malformed number";
         case token_kind::string_error: return "unterminated string literal";
         default: return "";
+    }
+}
+
+const char* kind_family(token_kind kind) {
+    if (is_failure(kind)) {
+        return "error";
+    }
+    switch (kind) {
+        case token_kind::none: return "";
+        case token_kind::number: return "number";
+        case token_kind::symbol: return "symbol";
+        case token_kind::string: return "string";
+        default:
+            // The operators, end_of_input among them; any other code is no kind.
+            return std::strcmp(kind_name(kind), "<unknown>") == 0 ? "" : "operator";
     }
 }
 
