@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "exprlex/bulk/classify.hpp"
+#include "exprlex/bulk/classify_avx2.hpp"
+#include "exprlex/bulk/classify_sse2.hpp"
 #include "exprlex/chars.hpp"
-#include "exprlex/detail/blocks.hpp"
 #include "exprlex/scanner.hpp"
 
 namespace detail = exprlex::detail;
@@ -32,28 +34,25 @@ namespace {
     } while (false)
 
 // A finder of comment closers gives the closer masks of the classes.
-#define EXPECT_SAME_CLOSERS(find, m)                           \
-    do {                                                       \
-        EXPECT_EQ(find(block.data(), true), (m).line_feed);    \
-        EXPECT_EQ(find(block.data(), false), (m).closer_star); \
+#define EXPECT_SAME_CLOSERS(find, m)                                                 \
+    do {                                                                             \
+        EXPECT_EQ(find(block.data(), detail::comment_kind::line), (m).line_feed);    \
+        EXPECT_EQ(find(block.data(), detail::comment_kind::block), (m).closer_star); \
     } while (false)
 
 // Every classifier this machine runs gives the portable one's masks, and
 // every finder of comment closers the closers among them.
 void expect_classifiers_agree(const std::string& block) {
-    detail::block_masks portable;
-    detail::classify_portable(block.data(), portable);
+    const detail::block_masks portable = detail::classify_portable(block.data());
     EXPECT_SAME_CLOSERS(detail::comment_closers_portable, portable);
 #ifdef EXPRLEX_X86_BLOCKS
-    detail::block_masks sse2;
-    detail::classify_sse2(block.data(), sse2);
+    const detail::block_masks sse2 = detail::sse2_path::classify(block.data());
     EXPECT_SAME_MASKS(sse2, portable);
-    EXPECT_SAME_CLOSERS(detail::comment_closers_sse2, portable);
+    EXPECT_SAME_CLOSERS(detail::sse2_path::comment_closers, portable);
     if (detail::path_supported(detail::scan_path::avx2)) {
-        detail::block_masks avx2;
-        detail::classify_avx2(block.data(), avx2);
+        const detail::block_masks avx2 = detail::avx2_path::classify(block.data());
         EXPECT_SAME_MASKS(avx2, portable);
-        EXPECT_SAME_CLOSERS(detail::comment_closers_avx2, portable);
+        EXPECT_SAME_CLOSERS(detail::avx2_path::comment_closers, portable);
     }
 #endif
 }
@@ -75,8 +74,7 @@ TEST(Blocks, EveryByteInEveryLane) {
             if (lane == 64) {
                 continue;
             }
-            detail::block_masks m;
-            detail::classify_portable(block.data(), m);
+            const detail::block_masks m = detail::classify_portable(block.data());
             EXPECT_EQ(bit(m.word, lane), chars::is_alnum(c) || c == '_' || c == '.');
             EXPECT_EQ(bit(m.number_start, lane), chars::is_decimal(c) || c == '.');
             EXPECT_EQ(bit(m.exponent, lane), c == 'e' || c == 'E');
@@ -98,10 +96,9 @@ TEST(Blocks, PairsOfOperatorCharacters) {
                 block[lane] = c0;
                 block[lane + 1] = c1;
                 expect_classifiers_agree(block);
-                detail::block_masks m;
-                detail::classify_portable(block.data(), m);
-                EXPECT_EQ(bit(m.pair, lane), detail::forms_pair(static_cast<unsigned char>(c0),
-                                                                static_cast<unsigned char>(c1)));
+                const detail::block_masks m = detail::classify_portable(block.data());
+                EXPECT_EQ(bit(m.pair, lane),
+                          detail::pair_kind(c0, c1) != exprlex::token_kind::none);
                 EXPECT_EQ(bit(m.comment_slash, lane), c0 == '/' && (c1 == '/' || c1 == '*'));
                 EXPECT_EQ(bit(m.closer_star, lane), c0 == '*' && c1 == '/');
                 EXPECT_EQ(bit(m.block_slash, lane), c0 == '/' && c1 == '*');

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "exprlex/chars.hpp"
-#include "exprlex/detail/words.hpp"
+#include "exprlex/scan/runs.hpp"
 
 namespace chars = exprlex::chars;
 namespace detail = exprlex::detail;

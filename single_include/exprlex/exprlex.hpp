@@ -415,6 +415,61 @@ class line_index {
 
 }  // namespace exprlex
 
+// ---- exprlex/detail/batch.hpp
+
+// The scanner's batch: tokens scanned ahead, each waiting as two words until
+// it is handed out. Shared by the scanner and the paths that fill its batch.
+
+namespace exprlex {
+namespace detail {
+
+// A scanned token: its first character, and in one word its length, whether
+// it is escaped and its kind, so that writing and reading an entry is two
+// stores and two loads. No text in memory comes near 2^56 bytes, and every
+// kind fits in the seven bits above the escape flag.
+struct batch_entry {
+    static constexpr unsigned escaped_bit = 56;
+    static constexpr unsigned kind_shift = 57;
+    static constexpr std::uint64_t length_mask = (std::uint64_t{1} << escaped_bit) - 1;
+
+    const char* first;
+    std::uint64_t info;
+
+    // The info word of a token of the given kind and length, not escaped.
+    static constexpr std::uint64_t info_of(token_kind kind, std::uint64_t length) noexcept {
+        return (static_cast<std::uint64_t>(kind) << kind_shift) + length;
+    }
+
+    static constexpr batch_entry of(const char* at, std::size_t length, token_kind kind,
+                                    bool escaped = false) noexcept {
+        return {at, info_of(kind, length) | std::uint64_t{escaped} << escaped_bit};
+    }
+
+    std::size_t length() const noexcept { return static_cast<std::size_t>(info & length_mask); }
+    token_kind kind() const noexcept { return static_cast<token_kind>(info >> kind_shift); }
+    bool escaped() const noexcept { return ((info >> escaped_bit) & 1) != 0; }
+};
+
+// Where a scan stands: the next character to read, and the end of the text,
+// which is never read. The scanning loops walk a cursor of their own and
+// store it back once, since a store through a member could alias the
+// characters they read.
+struct cursor {
+    const char* p;
+    const char* end;
+
+    bool at_end(const char* q) const noexcept { return q == end; }
+    bool at_end() const noexcept { return p == end; }
+};
+
+// A path that fills the batch many tokens at a time: from c, into the batch
+// from out while out is not past room, leaving c after what it scanned; it
+// returns where the next entry goes.
+using bulk_reader = batch_entry* (*)(cursor& c, batch_entry* out, const batch_entry* room) noexcept;
+
+}  // namespace detail
+}  // namespace exprlex
+
 // ---- exprlex/scanner.hpp
 
 // The streaming scanner: the tokens of a text handed out one at a time as
@@ -423,20 +478,6 @@ class line_index {
 namespace exprlex {
 
 namespace detail {
-
-struct block_masks;
-struct block_carry;
-using classifier = void (*)(const char* p, block_masks& m) noexcept;
-struct bulk_access;
-
-// Where the info word of a scanned token keeps whether it is escaped, and its kind.
-constexpr unsigned entry_escaped_bit = 56;
-constexpr unsigned entry_kind_shift = 57;
-
-// The info word of a token of the given kind and length, not escaped.
-constexpr std::uint64_t entry_info(token_kind kind, std::uint64_t length) noexcept {
-    return (static_cast<std::uint64_t>(kind) << entry_kind_shift) + length;
-}
 
 // The ways a scanner can find its tokens, all with the same result: plain
 // takes one character at a time; the others find tokens 64 bytes at a time
@@ -481,7 +522,7 @@ class scanner {
         if (head_ == count_ && !refill()) {
             return false;
         }
-        const entry& e = batch_[head_++];
+        const detail::batch_entry& e = batch_[head_++];
         t.kind = e.kind();
         t.text = std::string_view(e.first, e.length());
         t.offset = static_cast<std::size_t>(e.first - begin_);
@@ -502,28 +543,6 @@ class scanner {
     iterator end() noexcept;
 
   private:
-    // A scanned token, waiting in the batch: its first character, and in one
-    // word its length, whether it is escaped and its kind, so that writing
-    // and reading an entry is two stores and two loads. No text in memory
-    // comes near 2^56 bytes, and every kind fits in the top seven bits.
-    struct entry {
-        static constexpr unsigned escaped_bit = detail::entry_escaped_bit;
-        static constexpr unsigned kind_shift = detail::entry_kind_shift;
-        static constexpr std::uint64_t length_mask = (std::uint64_t{1} << escaped_bit) - 1;
-
-        const char* first;
-        std::uint64_t info;
-
-        entry() noexcept = default;
-        entry(const char* first, std::size_t length, token_kind kind, bool escaped) noexcept
-            : first(first),
-              info(detail::entry_info(kind, length) | std::uint64_t{escaped} << escaped_bit) {}
-
-        std::size_t length() const noexcept { return static_cast<std::size_t>(info & length_mask); }
-        token_kind kind() const noexcept { return static_cast<token_kind>(info >> kind_shift); }
-        bool escaped() const noexcept { return ((info >> escaped_bit) & 1) != 0; }
-    };
-
     // Tokens are scanned ahead in batches, so that the call per token that a
     // caller makes is a few stores.
     static constexpr unsigned batch_size = 256;
@@ -531,59 +550,19 @@ class scanner {
     // Scans the next batch; false when no token is left.
     bool refill() noexcept;
 
-    // The bulk path: tokens found 64 bytes at a time in the class masks of
-    // each block, into the batch from n; returns the new count. One copy for
-    // each classifier, so that classifying, finding and walking a block are
-    // compiled as one for its instruction set.
-    template <detail::classifier classify>
-    unsigned read_blocks(unsigned n) noexcept;
-    // What the bulk path leaves open where it stops, taken on from there.
-    entry* finish_open(const detail::block_carry& carry, const char* p, entry* out,
-                       bool room) noexcept;
-    friend struct detail::bulk_access;
-    using bulk_reader = unsigned (*)(scanner& s, unsigned n) noexcept;
-
-    // One step: skips blanks and comments, then scans at most one token into e.
-    bool read_next_token(entry& e) noexcept;
-
-    // Skippers: move the cursor over blanks, and over runs of comments.
-    void skip_blanks() noexcept;
-    void skip_comment() noexcept;
-    // Where the closer of a comment of the given mode starts, or the end of the text.
-    const char* find_closer(const char* p, int mode) const noexcept;
-    // A comment opener in c0 c1: mode 1 for a line comment, 2 for a block
-    // comment, and in increment the opener's length.
-    static bool comment_opens(char c0, char c1, int& mode, int& increment) noexcept;
-    // The closer of a comment of the given mode in c0 c1.
-    static bool comment_closes(char c0, char c1, int mode) noexcept;
-
-    // Scanners; each fills e with one token and leaves the cursor after it.
-    void read_operator(entry& e) noexcept;
-    void read_symbol(entry& e) noexcept;
-    void read_number(entry& e) noexcept;
-    void read_quoted(entry& e) noexcept;
-    // The same, going on from a point in the token that the bulk path has
-    // already read up to, with what it found before it.
-    void read_symbol(entry& e, const char* from) noexcept;
-    void read_number(entry& e, const char* from) noexcept;
-    void read_quoted(entry& e, const char* from, bool escape_seen) noexcept;
-
-    bool at_end(const char* p) const noexcept { return p == end_; }
-
-    // The text, and the bulk path's reader; null for the plain path.
+    // The text, and the bulk path that fills the batch; null for the plain path.
     const char* begin_ = nullptr;
     const char* end_ = nullptr;
-    bulk_reader read_bulk_ = nullptr;
+    detail::bulk_reader read_bulk_ = nullptr;
 
-    // Where the scan of the next batch begins. The scanning loops walk a local
-    // copy and store it back once, since a store through the member could
-    // alias the characters they read.
+    // Where the scan of the next batch begins.
     const char* cursor_ = nullptr;
 
     // The batch: tokens scanned ahead, the next one to hand out, and the
     // position before the first of them. Only the entries from head_ to
-    // count_ hold tokens; the rest is never read.
-    entry batch_[batch_size];
+    // count_ hold tokens, and the one before head_ the last token handed
+    // out; the rest is never read.
+    detail::batch_entry batch_[batch_size];
     unsigned head_ = 0;
     unsigned count_ = 0;
     std::size_t batch_position_ = 0;
@@ -701,453 +680,200 @@ class tokenizer {
 // exprlex: a lexical analyser for arithmetic and logical expression text.
 // This is the one header a user includes.
 
-// ---- exprlex/detail/blocks.hpp
+// ---- exprlex/bulk/bits.hpp
 
-// Character classes of 64 bytes at once, as bit masks: bit i of each mask
-// tells the class of byte i of the block. The scanner's bulk path finds the
-// tokens of a block in these masks. One portable classifier, and SSE2 and
-// AVX2 forms of it on x86-64, chosen at run time; all give the same masks.
-// Beside each, a finder of the closers of comments alone.
+// Bit primitives of the bulk path, over 64-bit masks in which bit i stands
+// for byte i of a block. They know nothing of the grammar.
 
+// x86-64 with GNU extensions: the SSE2 and AVX2 paths, and tzcnt in asm.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define EXPRLEX_X86_BLOCKS 1
-#include <immintrin.h>
+#endif
+
+// The stages of a block are inlined into the block loop of each path, so
+// that its masks stay in registers.
+#if defined(__GNUC__) || defined(__clang__)
+#define EXPRLEX_BULK_INLINE inline __attribute__((always_inline))
+#else
+#define EXPRLEX_BULK_INLINE inline
 #endif
 
 namespace exprlex {
 namespace detail {
 
-// The bytes a classifier reads: the block and the one after it, which tells
-// whether the block's last byte begins a two-character operator.
-constexpr std::size_t block_reach = 65;
+// A block is 64 bytes; its classes are read from the block and the byte
+// after it, which tells whether the last byte begins a pair.
+constexpr unsigned block_size = 64;
+constexpr std::ptrdiff_t block_reach = 65;
 
-struct block_masks {
-    // Letters, digits, '_' and '.': the characters of names and numbers.
-    std::uint64_t word;
-    // Digits and '.', which begin a number.
-    std::uint64_t number_start;
-    std::uint64_t underscore;
-    std::uint64_t dot;
-    // 'e' and 'E', the exponent letters.
-    std::uint64_t exponent;
-    // '+' and '-', the signs an exponent may carry.
-    std::uint64_t sign;
-    std::uint64_t blank;
-    std::uint64_t quote;
-    std::uint64_t backslash;
-    std::uint64_t hash;
-    std::uint64_t line_feed;
-    // A '/' that a '/' or a '*' follows: a comment opener.
-    std::uint64_t comment_slash;
-    // A '/' that a '*' follows: a block comment's opener.
-    std::uint64_t block_slash;
-    // A '*' that a '/' follows: the closer of a block comment.
-    std::uint64_t closer_star;
-    // The byte and the next one form a two-character operator.
-    std::uint64_t pair;
-};
+constexpr std::uint64_t all_bits = ~std::uint64_t{0};
+constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
 
-using classifier = void (*)(const char* p, block_masks& m) noexcept;
-
-// Class bits of one byte, for the portable classifier.
-enum : std::uint16_t {
-    class_letter = 1 << 0,
-    class_digit = 1 << 1,
-    class_underscore = 1 << 2,
-    class_dot = 1 << 3,
-    class_exponent = 1 << 4,
-    class_sign = 1 << 5,
-    class_blank = 1 << 6,
-    class_quote = 1 << 7,
-    class_backslash = 1 << 8,
-    class_hash = 1 << 9,
-    class_line_feed = 1 << 10,
-};
-
-constexpr std::uint16_t byte_classes(unsigned char c) noexcept {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    return static_cast<std::uint16_t>(
-        (letter ? class_letter : 0) | (c >= '0' && c <= '9' ? class_digit : 0) |
-        (c == '_' ? class_underscore : 0) | (c == '.' ? class_dot : 0) |
-        (c == 'e' || c == 'E' ? class_exponent : 0) | (c == '+' || c == '-' ? class_sign : 0) |
-        ((c >= 8 && c <= 13) || c == ' ' ? class_blank : 0) | (c == '\'' ? class_quote : 0) |
-        (c == '\\' ? class_backslash : 0) | (c == '#' ? class_hash : 0) |
-        (c == '\n' ? class_line_feed : 0));
-}
-
-constexpr bool forms_pair(unsigned char c0, unsigned char c1) noexcept {
-    return (c0 == '<' && (c1 == '=' || c1 == '>' || c1 == '<')) ||
-           (c0 == '>' && (c1 == '=' || c1 == '>')) ||
-           ((c0 == '!' || c0 == '=' || c0 == ':') && c1 == '=');
-}
-
-struct byte_class_table {
-    std::uint16_t classes[256];
-    constexpr byte_class_table() noexcept : classes() {
-        for (unsigned c = 0; c < 256; ++c) {
-            classes[c] = byte_classes(static_cast<unsigned char>(c));
-        }
+// The lowest set bit of x, which is not 0.
+inline unsigned low_bit(std::uint64_t x) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<unsigned>(__builtin_ctzll(x));
+#else
+    unsigned n = 0;
+    while ((x & 1) == 0) {
+        x >>= 1;
+        ++n;
     }
-};
-
-inline constexpr byte_class_table byte_class_of{};
-
-// The reference: one byte at a time through a table.
-inline void classify_portable(const char* p, block_masks& m) noexcept {
-    m = block_masks{};
-    for (unsigned i = 0; i < 64; ++i) {
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        const auto c = static_cast<unsigned char>(p[i]);
-        const auto c1 = static_cast<unsigned char>(p[i + 1]);
-        const std::uint16_t k = byte_class_of.classes[c];
-        m.word |= (k & (class_letter | class_digit | class_underscore | class_dot)) ? bit : 0;
-        m.number_start |= (k & (class_digit | class_dot)) ? bit : 0;
-        m.underscore |= (k & class_underscore) ? bit : 0;
-        m.dot |= (k & class_dot) ? bit : 0;
-        m.exponent |= (k & class_exponent) ? bit : 0;
-        m.sign |= (k & class_sign) ? bit : 0;
-        m.blank |= (k & class_blank) ? bit : 0;
-        m.quote |= (k & class_quote) ? bit : 0;
-        m.backslash |= (k & class_backslash) ? bit : 0;
-        m.hash |= (k & class_hash) ? bit : 0;
-        m.line_feed |= (k & class_line_feed) ? bit : 0;
-        m.comment_slash |= c == '/' && (c1 == '/' || c1 == '*') ? bit : 0;
-        m.block_slash |= c == '/' && c1 == '*' ? bit : 0;
-        m.closer_star |= c == '*' && c1 == '/' ? bit : 0;
-        m.pair |= forms_pair(c, c1) ? bit : 0;
-    }
-}
-
-// The closers of a comment that goes on past a block, looked for with no
-// other class: the rest of its body then costs a compare or two per 16 or 32
-// bytes. For a line comment, the line feeds of the 64 bytes; for a block
-// comment, each '*' that a '/' follows, with the byte after them.
-inline std::uint64_t comment_closers_portable(const char* p, bool line) noexcept {
-    std::uint64_t m = 0;
-    for (unsigned i = 0; i < 64; ++i) {
-        const bool closer = line ? p[i] == '\n' : p[i] == '*' && p[i + 1] == '/';
-        m |= std::uint64_t{closer} << i;
-    }
-    return m;
-}
-
-#ifdef EXPRLEX_X86_BLOCKS
-
-// 32 copies of one byte, for comparing a vector against it from memory:
-// compilers otherwise build each such constant in registers, and spill them.
-template <int x>
-struct splat {
-    alignas(32) static constexpr char bytes[32] = {x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x,
-                                                   x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x};
-};
-
-#define V_LOAD(bytes) _mm_load_si128(reinterpret_cast<const __m128i*>(bytes))
-#define EXPRLEX_K(x) V_LOAD(splat<static_cast<char>(x)>::bytes)
-#define EXPRLEX_EQ(v, x) _mm_cmpeq_epi8(v, EXPRLEX_K(x))
-// A byte lies in [lo, lo + n) exactly when, moved down by lo and across by
-// 128, it compares below n - 128 as a signed byte: the unsigned range test
-// that SSE2 lacks.
-#define EXPRLEX_IN(v, lo, n) \
-    _mm_cmpgt_epi8(EXPRLEX_K((n)-128), _mm_add_epi8(v, EXPRLEX_K(128 - (lo))))
-#define EXPRLEX_BITS(v) \
-    (static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << shift)
-
-// With SSE2, each class by comparisons, 16 bytes at a time. Setting bit 5
-// folds upper case onto lower case and moves no other byte into 'a' to 'z'.
-inline void classify_sse2(const char* p, block_masks& m) noexcept {
-    m = block_masks{};
-    for (unsigned part = 0; part < 4; ++part) {
-        const unsigned shift = 16 * part;
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + shift));
-        const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + shift + 1));
-        const __m128i lower = _mm_or_si128(c, EXPRLEX_K(0x20));
-        const __m128i digit = EXPRLEX_IN(c, '0', 10);
-        const __m128i dot = EXPRLEX_EQ(c, '.');
-        const __m128i underscore = EXPRLEX_EQ(c, '_');
-        const __m128i equal1 = EXPRLEX_EQ(c1, '=');
-        const __m128i greater1 = EXPRLEX_EQ(c1, '>');
-        const __m128i slash1 = EXPRLEX_EQ(c1, '/');
-        const __m128i pair = _mm_or_si128(
-            _mm_or_si128(
-                _mm_and_si128(EXPRLEX_EQ(c, '<'),
-                              _mm_or_si128(_mm_or_si128(equal1, greater1), EXPRLEX_EQ(c1, '<'))),
-                _mm_and_si128(EXPRLEX_EQ(c, '>'), _mm_or_si128(equal1, greater1))),
-            _mm_and_si128(_mm_or_si128(_mm_or_si128(EXPRLEX_EQ(c, '!'), EXPRLEX_EQ(c, '=')),
-                                       EXPRLEX_EQ(c, ':')),
-                          equal1));
-        m.word |= EXPRLEX_BITS(_mm_or_si128(_mm_or_si128(EXPRLEX_IN(lower, 'a', 26), digit),
-                                            _mm_or_si128(underscore, dot)));
-        m.number_start |= EXPRLEX_BITS(_mm_or_si128(digit, dot));
-        m.underscore |= EXPRLEX_BITS(underscore);
-        m.dot |= EXPRLEX_BITS(dot);
-        m.exponent |= EXPRLEX_BITS(EXPRLEX_EQ(lower, 'e'));
-        m.sign |= EXPRLEX_BITS(_mm_or_si128(EXPRLEX_EQ(c, '+'), EXPRLEX_EQ(c, '-')));
-        m.blank |= EXPRLEX_BITS(_mm_or_si128(EXPRLEX_IN(c, 8, 6), EXPRLEX_EQ(c, ' ')));
-        m.quote |= EXPRLEX_BITS(EXPRLEX_EQ(c, '\''));
-        m.backslash |= EXPRLEX_BITS(EXPRLEX_EQ(c, '\\'));
-        m.hash |= EXPRLEX_BITS(EXPRLEX_EQ(c, '#'));
-        m.line_feed |= EXPRLEX_BITS(EXPRLEX_EQ(c, '\n'));
-        m.comment_slash |= EXPRLEX_BITS(
-            _mm_and_si128(EXPRLEX_EQ(c, '/'), _mm_or_si128(slash1, EXPRLEX_EQ(c1, '*'))));
-        m.block_slash |= EXPRLEX_BITS(_mm_and_si128(EXPRLEX_EQ(c, '/'), EXPRLEX_EQ(c1, '*')));
-        m.closer_star |= EXPRLEX_BITS(_mm_and_si128(EXPRLEX_EQ(c, '*'), slash1));
-        m.pair |= EXPRLEX_BITS(pair);
-    }
-}
-
-inline std::uint64_t comment_closers_sse2(const char* p, bool line) noexcept {
-    std::uint64_t m = 0;
-    for (unsigned part = 0; part < 4; ++part) {
-        const unsigned shift = 16 * part;
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + shift));
-        if (line) {
-            m |= EXPRLEX_BITS(EXPRLEX_EQ(c, '\n'));
-        } else {
-            const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + shift + 1));
-            m |= EXPRLEX_BITS(_mm_and_si128(EXPRLEX_EQ(c, '*'), EXPRLEX_EQ(c1, '/')));
-        }
-    }
-    return m;
-}
-
-#undef EXPRLEX_BITS
-#undef EXPRLEX_IN
-#undef EXPRLEX_EQ
-#undef EXPRLEX_K
-#undef V_LOAD
-
-// With AVX2 each byte's classes come from two table lookups, one by each
-// half of the byte: a class is one bit, set in both tables exactly for the
-// low and high halves of its characters, so the bitwise and of the two
-// lookups holds the byte's classes. A class whose characters are not one
-// such product of halves takes two bits. Bytes from 128 up find no class in
-// the table of high halves. Table d holds classes of a byte as the first of
-// two, table e those of the byte after it, with the same bits for the pairs
-// they make: d and e of the same position hold a bit in common exactly when
-// the two bytes form a pair, a comment opener or a closer.
-struct nibble_tables {
-    alignas(32) unsigned char low[4][32];
-    alignas(32) unsigned char high[4][32];
-
-    // A class: the characters whose low half is in lows and high half in highs.
-    struct entry {
-        unsigned table;
-        unsigned bits;
-        unsigned lows;
-        unsigned highs;
-    };
-
-    constexpr nibble_tables() noexcept : low(), high() {
-        constexpr auto set = [](std::initializer_list<unsigned> values) {
-            unsigned bits = 0;
-            for (unsigned v : values) {
-                bits |= 1u << v;
-            }
-            return bits;
-        };
-        const entry entries[] = {
-            {0, 1u << 0, 0xfffe, set({4, 6})},            // letters A to O, a to o
-            {0, 1u << 1, 0x07ff, set({5, 7})},            // letters P to Z, p to z
-            {0, 1u << 2, 0x03ff, set({3})},               // digits
-            {0, 1u << 3, set({15}), set({5})},            // '_'
-            {0, 1u << 4, set({14}), set({2})},            // '.'
-            {0, 1u << 5, set({5}), set({4, 6})},          // 'E', 'e'
-            {0, 1u << 6, set({11, 13}), set({2})},        // '+', '-'
-            {0, 1u << 7, 0x3f00, set({0})},               // backspace to carriage return
-            {1, 1u << 4, set({0}), set({2})},             // space
-            {1, 1u << 5, set({7}), set({2})},             // quote
-            {1, 1u << 6, set({3}), set({2})},             // '#'
-            {1, 1u << 7, set({12}), set({5})},            // backslash
-            {2, 1u << 0 | 1u << 7, set({15}), set({2})},  // '/' first
-            {2, 1u << 1, set({10}), set({2})},            // '*' first
-            {2, 1u << 2, set({10}), set({0})},            // line feed
-            {2, 1u << 3, set({12}), set({3})},            // '<' first
-            {2, 1u << 4, set({14}), set({3})},            // '>' first
-            {2, 1u << 5, set({10, 13}), set({3})},        // ':', '=' first
-            {2, 1u << 6, set({1}), set({2})},             // '!' first
-            {3, 1u << 0, set({10, 15}), set({2})},        // '*' or '/' after a '/'
-            {3, 1u << 1, set({15}), set({2})},            // '/' after a '*'
-            {3, 1u << 7, set({10}), set({2})},            // '*' after a '/'
-            {3, 0x78, set({13}), set({3})},               // '=' after any first of a pair
-            {3, 0x18, set({14}), set({3})},               // '>' after '<' or '>'
-            {3, 0x08, set({12}), set({3})},               // '<' after '<'
-        };
-        for (const entry& e : entries) {
-            for (unsigned half = 0; half < 16; ++half) {
-                for (unsigned copy = 0; copy < 32; copy += 16) {
-                    if ((e.lows >> half) & 1) {
-                        low[e.table][half + copy] |= static_cast<unsigned char>(e.bits);
-                    }
-                    if ((e.highs >> half) & 1) {
-                        high[e.table][half + copy] |= static_cast<unsigned char>(e.bits);
-                    }
-                }
-            }
-        }
-    }
-};
-
-inline constexpr nibble_tables nibbles{};
-
-// The classes of the 32 bytes from p, by table.
-struct nibble_classes {
-    __m256i a, b, d, de;
-};
-
-#define EXPRLEX_LOOKUP(c, k)                                                                      \
-    _mm256_and_si256(                                                                             \
-        _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(nibbles.low[k])),  \
-                            _mm256_and_si256(c, _mm256_set1_epi8(0x0f))),                         \
-        _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(nibbles.high[k])), \
-                            _mm256_and_si256(_mm256_srli_epi16(c, 4), _mm256_set1_epi8(0x0f))))
-
-__attribute__((target("avx2"), always_inline)) inline void nibble_lookup(
-    const char* p, nibble_classes& n) noexcept {
-    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-    n.a = EXPRLEX_LOOKUP(c, 0);
-    n.b = EXPRLEX_LOOKUP(c, 1);
-    n.d = EXPRLEX_LOOKUP(c, 2);
-    n.de = _mm256_and_si256(n.d, EXPRLEX_LOOKUP(c1, 3));
-}
-
-#undef EXPRLEX_LOOKUP
-
-__attribute__((target("avx2"))) inline void classify_avx2(const char* p, block_masks& m) noexcept {
-    nibble_classes x;
-    nibble_classes y;
-    nibble_lookup(p, x);
-    nibble_lookup(p + 32, y);
-    // Bit k of each byte moved to its top bit, where movemask reads it; the
-    // shift crosses into the next byte only below its top bit.
-#define EXPRLEX_TOP(v, k) ((k) == 7 ? (v) : _mm256_slli_epi16(v, 7 - (k)))
-    // The two halves of a mask made by f from each half's classes.
-#define EXPRLEX_MASK(f)                                                                   \
-    (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(f(x)))) | \
-     static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(f(y)))) << 32)
-    // Bytes with any of the bits in mask, as the complement of those with none.
-#define EXPRLEX_ANY(v, mask) \
-    _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(mask)), _mm256_setzero_si256())
-#define EXPRLEX_WORD(n) EXPRLEX_ANY(n.a, 0x1f)
-#define EXPRLEX_NUMBER_START(n) EXPRLEX_ANY(n.a, 0x14)
-#define EXPRLEX_UNDERSCORE(n) EXPRLEX_TOP(n.a, 3)
-#define EXPRLEX_DOT(n) EXPRLEX_TOP(n.a, 4)
-#define EXPRLEX_EXPONENT(n) EXPRLEX_TOP(n.a, 5)
-#define EXPRLEX_SIGN(n) EXPRLEX_TOP(n.a, 6)
-#define EXPRLEX_BLANK(n) _mm256_or_si256(n.a, EXPRLEX_TOP(n.b, 4))
-#define EXPRLEX_QUOTE(n) EXPRLEX_TOP(n.b, 5)
-#define EXPRLEX_HASH(n) EXPRLEX_TOP(n.b, 6)
-#define EXPRLEX_BACKSLASH(n) n.b
-#define EXPRLEX_LINE_FEED(n) EXPRLEX_TOP(n.d, 2)
-#define EXPRLEX_COMMENT_SLASH(n) EXPRLEX_TOP(n.de, 0)
-#define EXPRLEX_CLOSER_STAR(n) EXPRLEX_TOP(n.de, 1)
-#define EXPRLEX_BLOCK_SLASH(n) EXPRLEX_TOP(n.de, 7)
-#define EXPRLEX_PAIR(n) EXPRLEX_ANY(n.de, 0x78)
-    m.word = ~EXPRLEX_MASK(EXPRLEX_WORD);
-    m.number_start = ~EXPRLEX_MASK(EXPRLEX_NUMBER_START);
-    m.underscore = EXPRLEX_MASK(EXPRLEX_UNDERSCORE);
-    m.dot = EXPRLEX_MASK(EXPRLEX_DOT);
-    m.exponent = EXPRLEX_MASK(EXPRLEX_EXPONENT);
-    m.sign = EXPRLEX_MASK(EXPRLEX_SIGN);
-    m.blank = EXPRLEX_MASK(EXPRLEX_BLANK);
-    m.pair = ~EXPRLEX_MASK(EXPRLEX_PAIR);
-    m.line_feed = EXPRLEX_MASK(EXPRLEX_LINE_FEED);
-    // Quotes, backslashes and comment marks are absent from most blocks of
-    // many texts, whose masks one test over both halves settles: their bits
-    // 5 to 7 of table b and 0, 1 and 7 of the pair classes. Line feeds are
-    // in too many blocks of layout to be worth the branch.
-    const __m256i rare =
-        _mm256_or_si256(_mm256_and_si256(_mm256_or_si256(x.b, y.b), _mm256_set1_epi8(-32)),
-                        _mm256_and_si256(_mm256_or_si256(x.de, y.de), _mm256_set1_epi8(-125)));
-    if (_mm256_testz_si256(rare, rare) != 0) {
-        m.quote = m.hash = m.backslash = 0;
-        m.comment_slash = m.closer_star = m.block_slash = 0;
-        return;
-    }
-    m.quote = EXPRLEX_MASK(EXPRLEX_QUOTE);
-    m.hash = EXPRLEX_MASK(EXPRLEX_HASH);
-    m.backslash = EXPRLEX_MASK(EXPRLEX_BACKSLASH);
-    m.comment_slash = EXPRLEX_MASK(EXPRLEX_COMMENT_SLASH);
-    m.closer_star = EXPRLEX_MASK(EXPRLEX_CLOSER_STAR);
-    m.block_slash = EXPRLEX_MASK(EXPRLEX_BLOCK_SLASH);
-#undef EXPRLEX_PAIR
-#undef EXPRLEX_BLOCK_SLASH
-#undef EXPRLEX_CLOSER_STAR
-#undef EXPRLEX_COMMENT_SLASH
-#undef EXPRLEX_LINE_FEED
-#undef EXPRLEX_BACKSLASH
-#undef EXPRLEX_HASH
-#undef EXPRLEX_QUOTE
-#undef EXPRLEX_BLANK
-#undef EXPRLEX_SIGN
-#undef EXPRLEX_EXPONENT
-#undef EXPRLEX_DOT
-#undef EXPRLEX_UNDERSCORE
-#undef EXPRLEX_NUMBER_START
-#undef EXPRLEX_WORD
-#undef EXPRLEX_ANY
-#undef EXPRLEX_MASK
-#undef EXPRLEX_TOP
-}
-
-__attribute__((target("avx2"), always_inline)) inline std::uint64_t comment_closers_half(
-    const char* p, bool line) noexcept {
-    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i closer =
-        line ? _mm256_cmpeq_epi8(c, _mm256_set1_epi8('\n'))
-             : _mm256_and_si256(
-                   _mm256_cmpeq_epi8(c, _mm256_set1_epi8('*')),
-                   _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)),
-                                     _mm256_set1_epi8('/')));
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(closer));
-}
-
-__attribute__((target("avx2"))) inline std::uint64_t comment_closers_avx2(const char* p,
-                                                                          bool line) noexcept {
-    return comment_closers_half(p, line) | comment_closers_half(p + 32, line) << 32;
-}
-
-#endif  // EXPRLEX_X86_BLOCKS
-
-// What the path of each classifier brings besides its masks: the finder of
-// comment closers for its instruction set, and whether its walk may take
-// bits with tzcnt, which every processor with AVX2 has. Told by
-// specialization, since comparing the addresses of two functions is not a
-// constant expression to every compiler.
-template <classifier classify>
-struct path_of {
-    static constexpr bool has_tzcnt = false;
-    static std::uint64_t comment_closers(const char* p, bool line) noexcept {
-        return comment_closers_portable(p, line);
-    }
-};
-#ifdef EXPRLEX_X86_BLOCKS
-template <>
-struct path_of<classify_sse2> {
-    static constexpr bool has_tzcnt = false;
-    static std::uint64_t comment_closers(const char* p, bool line) noexcept {
-        return comment_closers_sse2(p, line);
-    }
-};
-template <>
-struct path_of<classify_avx2> {
-    static constexpr bool has_tzcnt = true;
-    __attribute__((target("avx2"))) static std::uint64_t comment_closers(const char* p,
-                                                                         bool line) noexcept {
-        return comment_closers_avx2(p, line);
-    }
-};
+    return n;
 #endif
+}
+
+// The highest set bit of x, which is not 0.
+inline unsigned high_bit(std::uint64_t x) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    return 63 - static_cast<unsigned>(__builtin_clzll(x));
+#else
+    unsigned n = 63;
+    while ((x >> n) == 0) {
+        --n;
+    }
+    return n;
+#endif
+}
+
+// The number of set bits of x.
+inline unsigned bit_count(std::uint64_t x) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<unsigned>(__builtin_popcountll(x));
+#else
+    unsigned n = 0;
+    for (; x != 0; x &= x - 1) {
+        ++n;
+    }
+    return n;
+#endif
+}
+
+#ifdef EXPRLEX_X86_BLOCKS
+// The lowest set bit of x, or 64 when x is 0; only for code that runs on
+// processors with tzcnt (all that have AVX2), since older ones read it as
+// bsf, which leaves 0 undefined. In asm, as the intrinsic would need the
+// instruction set named on every function it is inlined through; the xor
+// breaks the wait on the old value of the destination that some processors
+// have. Written in both dialects, for builds with -masm=intel.
+inline unsigned low_bit_or_64(std::uint64_t x) noexcept {
+    std::uint64_t n;
+    __asm__("{xorl %k0, %k0|xor %k0, %k0}\n\t{tzcntq %1, %0|tzcnt %0, %1}"
+            : "=&r"(n)
+            : "r"(x)
+            : "cc");
+    return static_cast<unsigned>(n);
+}
+#endif
+
+// Bits from i up, and bits below i; i is below 64.
+constexpr std::uint64_t from_bit(unsigned i) noexcept {
+    return all_bits << i;
+}
+constexpr std::uint64_t below_bit(unsigned i) noexcept {
+    return ~from_bit(i);
+}
+
+// Bits from i + 1 up, none when i is 63.
+constexpr std::uint64_t after_bit(unsigned i) noexcept {
+    return i < 63 ? from_bit(i + 1) : 0;
+}
+
+// Bits i to j, both included; i <= j < 64.
+constexpr std::uint64_t bits_between(unsigned i, unsigned j) noexcept {
+    return from_bit(i) & (all_bits >> (63 - j));
+}
+
+// The first bit of each run of set bits, and the last.
+constexpr std::uint64_t run_firsts(std::uint64_t x) noexcept {
+    return x & ~(x << 1);
+}
+constexpr std::uint64_t run_lasts(std::uint64_t x) noexcept {
+    return x & ~(x >> 1);
+}
+
+// The runs of set bits in all whose first bit is in first: adding a run's
+// first bit to the run carries through it and clears it, and the carry
+// stops on the clear bit after it.
+constexpr std::uint64_t runs_from(std::uint64_t all, std::uint64_t first) noexcept {
+    return all & ~(all + first);
+}
+
+// For each run of set bits in all that holds a bit of marks, the bit just
+// after the run: the carry of adding those bits leaves the run there, and
+// stray bits it leaves inside are not after any run.
+constexpr std::uint64_t after_runs_with(std::uint64_t all, std::uint64_t marks) noexcept {
+    return (all + (marks & all)) & ~all;
+}
+
+// The bits of marks after the first one in each run of all: adding the
+// marks clears a run from its first mark on, but for the later marks.
+constexpr std::uint64_t later_in_runs(std::uint64_t all, std::uint64_t marks) noexcept {
+    return (all + (marks & all)) & marks & all;
+}
+
+// The bits of x that no odd run of escapes just before them escapes: a run
+// adds its first bit to itself and carries just past its end, and the run
+// is odd when its first bit and that end lie on bits of different parity.
+// A run that begins on bit 0 is counted from there.
+constexpr std::uint64_t unescaped(std::uint64_t x, std::uint64_t escapes) noexcept {
+    constexpr std::uint64_t even = 0x5555555555555555u;
+    const std::uint64_t starts = run_firsts(escapes);
+    const std::uint64_t even_ends = (escapes + (starts & even)) & ~escapes;
+    const std::uint64_t odd_ends = (escapes + (starts & ~even)) & ~escapes;
+    const std::uint64_t escaped = (even_ends & ~even) | (odd_ends & even);
+    return x & ~escaped;
+}
+
+// Whether the run of set bits that reaches bit 63, if any, is odd: it
+// begins just above the highest clear bit.
+inline bool odd_run_at_top(std::uint64_t x) noexcept {
+    const unsigned length = ~x == 0 ? 64 : 63 - high_bit(~x);
+    return (x >> 63) != 0 && (length & 1) != 0;
+}
+
+// Bit i of the result is the parity of the bits 0 to i of x.
+constexpr std::uint64_t prefix_xor(std::uint64_t x) noexcept {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
+
+// Pairs taken greedily from the left, where bit i stands for a pair of
+// bits i and i + 1: in a chain of overlapping candidates, every other one
+// from the first.
+inline std::uint64_t greedy_pairs(std::uint64_t candidates) noexcept {
+    std::uint64_t taken = 0;
+    while (candidates != 0) {
+        const unsigned i = low_bit(candidates);
+        taken |= std::uint64_t{1} << i;
+        candidates &= i < 62 ? from_bit(i + 2) : 0;
+    }
+    return taken;
+}
+
+// a when take holds, else b, by masks: compilers make a branch of the plain
+// choice, which mispredicts where the choice follows the text.
+template <class T>
+inline T* choose(bool take, T* a, T* b) noexcept {
+    const std::uintptr_t mask = 0 - static_cast<std::uintptr_t>(take);
+    return reinterpret_cast<T*>((reinterpret_cast<std::uintptr_t>(a) & mask) |
+                                (reinterpret_cast<std::uintptr_t>(b) & ~mask));
+}
 
 }  // namespace detail
 }  // namespace exprlex
 
-// ---- exprlex/detail/words.hpp
+// ---- exprlex/scan/runs.hpp
 
-// Word-at-a-time versions of the character classes, for the long runs on the
-// lexer's hot path: eight characters are judged with a few integer operations
-// and no branch per character. Each agrees with its per-character class in
-// chars.hpp for every byte value.
+// Runs of a character class eight characters at a time, for the long runs of
+// the plain scanners: a word of eight is judged with a few integer operations
+// and no branch per character. Each restates a class of chars.hpp, and a
+// test holds it to that class for every byte value in every lane.
 
 namespace exprlex {
 namespace detail {
@@ -1255,12 +981,314 @@ inline const char* skip_run(const char* p, const char* end, Run8 run8, Member me
 }  // namespace detail
 }  // namespace exprlex
 
-// ---- exprlex/scan/read_operator.hpp
+// ---- exprlex/scan/blanks.hpp
+
+// Blanks: the characters that only separate tokens.
+
+namespace exprlex {
+namespace detail {
+
+// Moves c past a run of blanks, if it stands on one.
+inline void skip_blanks(cursor& c) noexcept {
+    const char* p = c.p;
+    // Most tokens are apart by one space or none; stepping over a single space
+    // without a branch saves a misprediction on each of them.
+    p += !c.at_end(p) && *p == ' ';
+    if (c.at_end(p) || !chars::is_blank(*p)) {
+        c.p = p;
+        return;
+    }
+    // A longer run.
+    c.p = skip_run(p, c.end, blank_run8, chars::is_blank);
+}
+
+}  // namespace detail
+}  // namespace exprlex
+
+// ---- exprlex/scan/comments.hpp
+
+// Comments: '#' or "//" to the end of the line, and "/*" to the first "*/",
+// without nesting. No token comes of them, and one left unclosed runs quietly
+// to the end of the text. The bulk path finds the comments inside a block in
+// its masks; one that goes on past a block is carried here.
+
+namespace exprlex {
+namespace detail {
+
+enum class comment_kind : unsigned char { none, line, block };
+
+// What two characters open: a kind of comment and the opener's length.
+struct comment_opener {
+    comment_kind kind;
+    unsigned length;
+};
+
+// '#' opens a line comment on its own; '/' opens one only with a second
+// character, '/' for a line comment and '*' for a block comment.
+constexpr comment_opener comment_opens(char c0, char c1) noexcept {
+    if (c0 == '#') {
+        return {comment_kind::line, 1};
+    }
+    if (c0 == '/' && c1 == '/') {
+        return {comment_kind::line, 2};
+    }
+    if (c0 == '/' && c1 == '*') {
+        return {comment_kind::block, 2};
+    }
+    return {comment_kind::none, 0};
+}
+
+// A line feed closes a line comment, which takes it in; "*/" closes a block
+// comment. The characters of the opener never count towards the closer.
+constexpr bool comment_closes(char c0, char c1, comment_kind kind) noexcept {
+    return (kind == comment_kind::line && c0 == '\n') ||
+           (kind == comment_kind::block && c0 == '*' && c1 == '/');
+}
+
+constexpr unsigned closer_length(comment_kind kind) noexcept {
+    return kind == comment_kind::line ? 1 : 2;
+}
+
+// Where the closer of a comment of the given kind begins, from p on, or end
+// when the comment runs to the end of the text.
+inline const char* find_closer(const char* p, const char* end, comment_kind kind) noexcept {
+    // Both closers begin with one known character, which memchr finds fast.
+    const char first = kind == comment_kind::line ? '\n' : '*';
+    while (p != end) {
+        const void* hit = std::memchr(p, first, static_cast<std::size_t>(end - p));
+        if (hit == nullptr) {
+            break;
+        }
+        p = static_cast<const char*>(hit);
+        // At the last character there is nothing after it to complete "*/".
+        if (comment_closes(p[0], p + 1 == end ? '\0' : p[1], kind)) {
+            return p;
+        }
+        ++p;
+    }
+    return end;
+}
+
+// Moves c past a run of comments and the blanks between and after them, if
+// it stands on a comment; as a loop, so that the stack does not grow with
+// the number of comments.
+inline void skip_comments(cursor& c) noexcept {
+    for (;;) {
+        // An opener needs two characters, so a final '#' or '/' opens nothing.
+        if (c.at_end() || c.at_end(c.p + 1)) {
+            return;
+        }
+        const comment_opener opener = comment_opens(c.p[0], c.p[1]);
+        if (opener.kind == comment_kind::none) {
+            return;
+        }
+        c.p = find_closer(c.p + opener.length, c.end, opener.kind);
+        if (c.at_end()) {
+            return;
+        }
+        c.p += closer_length(opener.kind);
+        skip_blanks(c);
+    }
+}
+
+// A comment that a block of the bulk path leaves open: its kind, and for a
+// block comment what the block's last byte means to the next block's first.
+struct open_comment {
+    comment_kind kind = comment_kind::none;
+    // The next block's first byte is the '*' of the opener, which closes nothing.
+    bool opener_star_next = false;
+    // The block's last byte is a '*' after the opener, which a '/' first in
+    // the next block closes.
+    bool star_last = false;
+};
+
+// The comment of the given kind that opens at bit o of a block and is still
+// open at its end; closer_star marks each '*' of the block that a '/' follows.
+inline open_comment comment_left_open(comment_kind kind, unsigned o,
+                                      std::uint64_t closer_star) noexcept {
+    if (kind != comment_kind::block) {
+        return {kind, false, false};
+    }
+    // A block comment's '*' after its '/' at o closes nothing.
+    return {kind, o == 63, (closer_star >> 63) != 0 && o + 1 < 63};
+}
+
+// Where the scan goes on after a comment that an earlier block left open,
+// looked for 64 bytes at a time by its closer alone while a block's reach
+// is left, and what is still open then.
+struct comment_skip {
+    const char* resume;
+    open_comment still_open;
+};
+
+// Called only with q the start of the block after the one that left c open.
+// Finder::comment_closers(q, kind) gives the bits of a block's closers: its
+// line feeds for a line comment; for a block comment each '*' that a '/'
+// follows.
+template <class Finder>
+EXPRLEX_BULK_INLINE comment_skip skip_open_comment(const char* q, const char* end,
+                                                   open_comment c) noexcept {
+    for (; end - q >= block_reach; q += block_size) {
+        const std::uint64_t found = Finder::comment_closers(q, c.kind);
+        // Bit k when the comment's last byte is byte k: a block comment's '/'
+        // is the byte after its '*', which is the first byte when the last
+        // block ended on the '*'; the opener's own '*' closes nothing.
+        const std::uint64_t close =
+            c.kind == comment_kind::line
+                ? found
+                : ((c.opener_star_next ? found & ~std::uint64_t{1} : found) << 1) |
+                      std::uint64_t{c.star_last};
+        c.opener_star_next = false;
+        if (close != 0) {
+            return {q + low_bit(close) + 1, open_comment{}};
+        }
+        c.star_last = c.kind == comment_kind::block && (found >> 63) != 0;
+    }
+    return {q, c};
+}
+
+// Called only with p where the bulk path stopped inside the open comment c:
+// where the scan goes on, after the comment's closer or at the end.
+inline const char* finish_open_comment(const char* p, const char* end, open_comment c) noexcept {
+    // The '*' that ended the last block may close the comment with a '/' at p;
+    // the opener's own '*' at p closes nothing.
+    const char* from = c.opener_star_next ? p + 1 : c.star_last ? p - 1 : p;
+    const char* closer = find_closer(from, end, c.kind);
+    return closer == end ? end : closer + closer_length(c.kind);
+}
+
+}  // namespace detail
+}  // namespace exprlex
+
+// ---- exprlex/scan/numbers.hpp
+
+// Numbers: digits with at most one '.', and exponent letters with a sign.
+// The rule is stated twice here, one form beside the other: as the plain
+// scanner, one character at a time, and as masks over a block for the bulk
+// path, which settles the common forms and leaves every other to the plain
+// scanner.
+
+namespace exprlex {
+namespace detail {
+
+// The exponent letters, 'e' and 'E': the characters that chars::same_letter
+// matches with 'e', which only letters can.
+constexpr bool is_exponent_letter(char c) noexcept {
+    return c == 'e' || c == 'E';
+}
+
+// Called only on a decimal digit or '.', with nothing but digits from it up
+// to from, which the scan takes on from.
+inline batch_entry read_number(cursor& c, const char* from) noexcept {
+    const char* start = c.p;
+    const char* p = from;
+    // These flags are only ever set within one number, never cleared.
+    bool dot_seen = false;
+    bool exponent_seen = false;
+    bool exponent_sign_seen = false;
+    bool exponent_digit_seen = false;
+
+    bool malformed = false;
+    while (!c.at_end(p)) {
+        const char ch = *p;
+        if (chars::is_decimal(ch)) {
+            // Digits are taken anywhere, a whole run at once; after an exponent
+            // letter they close the window for its sign.
+            exponent_digit_seen = exponent_digit_seen || exponent_seen;
+            p = skip_run(p + 1, c.end, digit_run8, chars::is_decimal);
+            continue;
+        } else if (ch == '.') {
+            if (dot_seen) {
+                malformed = true;
+                break;
+            }
+            dot_seen = true;
+        } else if (chars::is_alpha(ch) && chars::same_letter('e', ch)) {
+            // An exponent letter needs a sign or a digit after it; any number
+            // of them may be taken. Only letters are worth the case-folding
+            // call, since nothing else folds to 'e'.
+            if (c.at_end(p + 1) || !(chars::is_sign_char(p[1]) || chars::is_decimal(p[1]))) {
+                malformed = true;
+                break;
+            }
+            exponent_seen = true;
+        } else if (exponent_seen && !exponent_digit_seen && chars::is_sign_char(ch)) {
+            if (exponent_sign_seen) {
+                malformed = true;
+                break;
+            }
+            exponent_sign_seen = true;
+        } else {
+            break;
+        }
+        ++p;
+    }
+    c.p = p;
+    // A malformed number keeps what was taken; the offending character is left
+    // under the cursor, where scanning goes on.
+    return batch_entry::of(start, static_cast<std::size_t>(p - start),
+                           malformed ? token_kind::number_error : token_kind::number);
+}
+
+// Called only on a decimal digit or '.'.
+inline batch_entry read_number(cursor& c) noexcept {
+    return read_number(c, c.p);
+}
+
+// ---- The rule over the masks of a block, bit i for byte i.
+
+// A sign joins a number, and the run of word characters it stands in, when
+// an exponent letter is before it and a digit or '.' before that: "1e+5",
+// ".E-1". Whether the run is a number, and the sign its first, the flags
+// below tell.
+constexpr std::uint64_t exponent_signs(std::uint64_t sign, std::uint64_t exponent,
+                                       std::uint64_t number_start) noexcept {
+    return sign & (exponent << 1) & (number_start << 2);
+}
+
+// The bytes a number may hold where it goes on into the next block: digits,
+// from which read_number takes it on.
+constexpr std::uint64_t number_digits(std::uint64_t number_start, std::uint64_t dot) noexcept {
+    return number_start & ~dot;
+}
+
+// A block's runs of word characters as the number rule reads them.
+struct number_masks {
+    // Letters, digits, '_', '.' and the signs joined to the runs.
+    std::uint64_t word;
+    // The runs that begin with a digit or '.'.
+    std::uint64_t numbers;
+    // The last byte of each run.
+    std::uint64_t last;
+    // Letters and '_'.
+    std::uint64_t letters;
+    std::uint64_t exponent;
+    std::uint64_t dot;
+    // The signs joined to runs, and all signs.
+    std::uint64_t joined;
+    std::uint64_t sign;
+};
+
+// Bits that flag a run the masks do not settle as one number token: a
+// letter or '_' in a number but an exponent letter, an exponent letter that
+// ends one, a second '.', a second exponent letter, a '.' after the
+// exponent letter, and a joined sign with a second sign after it. The plain
+// scanner takes each flagged run, from its start.
+constexpr std::uint64_t number_flags(const number_masks& w) noexcept {
+    const std::uint64_t from_exponent = w.word & ~(w.word + (w.exponent & w.numbers));
+    return (w.numbers & ((w.letters & ~w.exponent) | (w.exponent & w.last))) |
+           later_in_runs(w.word, w.dot) | later_in_runs(w.word, w.exponent & w.numbers) |
+           (w.dot & from_exponent) | (w.joined & w.last & (w.sign >> 1));
+}
+
+}  // namespace detail
+}  // namespace exprlex
+
+// ---- exprlex/scan/operators.hpp
 
 // Operators: the eight two-character forms, and every operator character alone.
 
 namespace exprlex {
-
 namespace detail {
 
 // The kind of a two-character operator, or none when the pair is not one.
@@ -1288,250 +1316,918 @@ constexpr token_kind pair_kind(char c0, char c1) noexcept {
     return token_kind::none;
 }
 
-}  // namespace detail
-
 // Called only on an operator character.
-inline void scanner::read_operator(entry& e) noexcept {
-    const char* p = cursor_;
+inline batch_entry read_operator(cursor& c) noexcept {
+    const char* p = c.p;
     // Pairs are taken greedily, with no look-ahead past the second character.
-    if (!at_end(p + 1)) {
-        const token_kind kind = detail::pair_kind(p[0], p[1]);
+    if (!c.at_end(p + 1)) {
+        const token_kind kind = pair_kind(p[0], p[1]);
         if (kind != token_kind::none) {
-            e = {p, 2, kind, false};
-            cursor_ = p + 2;
-            return;
+            c.p = p + 2;
+            return batch_entry::of(p, 2, kind);
         }
     }
     // ';' shares its code with the end of the text, '&' and '|' are symbols,
     // and '<', '=' and '>' alone have the codes of less, equal and greater.
-    e = {p, 1, operator_kind(*p), false};
-    cursor_ = p + 1;
+    c.p = p + 1;
+    return batch_entry::of(p, 1, operator_kind(*p));
 }
 
+}  // namespace detail
 }  // namespace exprlex
 
-// ---- exprlex/scan/read_blocks.hpp
+// ---- exprlex/bulk/classify.hpp
 
-// The bulk path: the tokens of 64 bytes at a time, found as two bit masks,
-// one of the first and one of the last character of each token, made from
-// the block's class masks. The walk then takes one bit of each per token,
-// with no branch on what the token is. The plain scanners take every case
-// that the masks do not settle, and the last bytes of the text.
+// Stage 1 of the bulk path: the character classes of a block of 64 bytes as
+// bit masks, bit i for byte i. This is the reference classifier, one byte at
+// a time through a table built from the character classes and the rules of
+// comments and operators; the SSE2 and AVX2 classifiers give the same masks,
+// which a test holds for every byte value in every lane.
 
 namespace exprlex {
-
 namespace detail {
 
-// The lowest set bit of x, which is not 0.
-inline unsigned low_bit(std::uint64_t x) noexcept {
-#if defined(__GNUC__) || defined(__clang__)
-    return static_cast<unsigned>(__builtin_ctzll(x));
-#else
-    unsigned n = 0;
-    while ((x & 1) == 0) {
-        x >>= 1;
-        ++n;
-    }
-    return n;
-#endif
+struct block_masks {
+    // Letters, digits, '_' and '.': the characters of names and numbers.
+    std::uint64_t word;
+    // Digits and '.', which begin a number.
+    std::uint64_t number_start;
+    std::uint64_t underscore;
+    std::uint64_t dot;
+    // 'e' and 'E', the exponent letters.
+    std::uint64_t exponent;
+    // '+' and '-', the signs an exponent may carry.
+    std::uint64_t sign;
+    std::uint64_t blank;
+    std::uint64_t quote;
+    std::uint64_t backslash;
+    std::uint64_t hash;
+    std::uint64_t line_feed;
+    // A '/' that opens a comment: one that a '/' or a '*' follows.
+    std::uint64_t comment_slash;
+    // A '/' that opens a block comment: one that a '*' follows.
+    std::uint64_t block_slash;
+    // A '*' that a '/' follows: the closer of a block comment.
+    std::uint64_t closer_star;
+    // The byte and the next one form a two-character operator.
+    std::uint64_t pair;
+};
+
+// The classes of one byte, as bits of the table below.
+enum : std::uint16_t {
+    class_letter = 1 << 0,
+    class_digit = 1 << 1,
+    class_underscore = 1 << 2,
+    class_dot = 1 << 3,
+    class_exponent = 1 << 4,
+    class_sign = 1 << 5,
+    class_blank = 1 << 6,
+    class_quote = 1 << 7,
+    class_backslash = 1 << 8,
+    class_hash = 1 << 9,
+    class_line_feed = 1 << 10,
+};
+
+constexpr std::uint16_t byte_classes(char c) noexcept {
+    return static_cast<std::uint16_t>(
+        (chars::is_alpha(c) ? class_letter : 0) | (chars::is_decimal(c) ? class_digit : 0) |
+        (c == '_' ? class_underscore : 0) | (c == '.' ? class_dot : 0) |
+        (is_exponent_letter(c) ? class_exponent : 0) | (chars::is_sign_char(c) ? class_sign : 0) |
+        (chars::is_blank(c) ? class_blank : 0) | (c == '\'' ? class_quote : 0) |
+        (c == '\\' ? class_backslash : 0) | (c == '#' ? class_hash : 0) |
+        (c == '\n' ? class_line_feed : 0));
 }
 
-// The number of set bits of x.
-inline unsigned bit_count(std::uint64_t x) noexcept {
-#if defined(__GNUC__) || defined(__clang__)
-    return static_cast<unsigned>(__builtin_popcountll(x));
-#else
-    unsigned n = 0;
-    for (; x != 0; x &= x - 1) {
-        ++n;
+struct byte_class_table {
+    std::uint16_t classes[256];
+    constexpr byte_class_table() noexcept : classes() {
+        for (unsigned c = 0; c < 256; ++c) {
+            classes[c] = byte_classes(static_cast<char>(c));
+        }
     }
-    return n;
-#endif
+};
+
+inline constexpr byte_class_table byte_class_of{};
+
+// The reference: one byte at a time through the table.
+inline block_masks classify_portable(const char* p) noexcept {
+    block_masks m{};
+    for (unsigned i = 0; i < block_size; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        const char c = p[i];
+        const char c1 = p[i + 1];
+        const std::uint16_t k = byte_class_of.classes[static_cast<unsigned char>(c)];
+        const comment_kind opens = comment_opens(c, c1).kind;
+        m.word |= (k & (class_letter | class_digit | class_underscore | class_dot)) ? bit : 0;
+        m.number_start |= (k & (class_digit | class_dot)) ? bit : 0;
+        m.underscore |= (k & class_underscore) ? bit : 0;
+        m.dot |= (k & class_dot) ? bit : 0;
+        m.exponent |= (k & class_exponent) ? bit : 0;
+        m.sign |= (k & class_sign) ? bit : 0;
+        m.blank |= (k & class_blank) ? bit : 0;
+        m.quote |= (k & class_quote) ? bit : 0;
+        m.backslash |= (k & class_backslash) ? bit : 0;
+        m.hash |= (k & class_hash) ? bit : 0;
+        m.line_feed |= (k & class_line_feed) ? bit : 0;
+        m.comment_slash |= c == '/' && opens != comment_kind::none ? bit : 0;
+        m.block_slash |= opens == comment_kind::block ? bit : 0;
+        m.closer_star |= comment_closes(c, c1, comment_kind::block) ? bit : 0;
+        m.pair |= pair_kind(c, c1) != token_kind::none ? bit : 0;
+    }
+    return m;
 }
 
-// The highest set bit of x, which is not 0.
-inline unsigned high_bit(std::uint64_t x) noexcept {
-#if defined(__GNUC__) || defined(__clang__)
-    return 63 - static_cast<unsigned>(__builtin_clzll(x));
-#else
-    unsigned n = 63;
-    while ((x >> n) == 0) {
-        --n;
+// The closers of a comment that goes on past a block, looked for with no
+// other class: for a line comment the line feeds of the block, for a block
+// comment each '*' that a '/' follows.
+inline std::uint64_t comment_closers_portable(const char* p, comment_kind kind) noexcept {
+    std::uint64_t m = 0;
+    for (unsigned i = 0; i < block_size; ++i) {
+        m |= std::uint64_t{comment_closes(p[i], p[i + 1], kind)} << i;
     }
-    return n;
-#endif
+    return m;
 }
+
+// A path of the bulk scan: how it classifies a block and finds the closers
+// of a comment, and whether its walk may take bits with tzcnt.
+struct portable_path {
+    static constexpr bool has_tzcnt = false;
+    static block_masks classify(const char* p) noexcept { return classify_portable(p); }
+    static std::uint64_t comment_closers(const char* p, comment_kind kind) noexcept {
+        return comment_closers_portable(p, kind);
+    }
+};
+
+}  // namespace detail
+}  // namespace exprlex
+
+// ---- exprlex/bulk/classify_avx2.hpp
+
+// Stage 1 with AVX2: each byte's classes from two table lookups, one by each
+// half of the byte, 32 bytes at a time. The tables are checked at compile
+// time against the reference table of classify_portable for every byte.
 
 #ifdef EXPRLEX_X86_BLOCKS
-// The lowest set bit of x, or 64 when x is 0; only for the AVX2 path, since
-// every processor with AVX2 has tzcnt, which gives 64 for 0. In asm, as the
-// intrinsic would need the instruction set named on every function it is
-// inlined through; the xor breaks the wait on the old value of the
-// destination that some processors have. Written in both dialects, for
-// builds with -masm=intel.
-inline unsigned low_bit_or_64(std::uint64_t x) noexcept {
-    std::uint64_t n;
-    __asm__("{xorl %k0, %k0|xor %k0, %k0}\n\t{tzcntq %1, %0|tzcnt %0, %1}"
-            : "=&r"(n)
-            : "r"(x)
-            : "cc");
-    return static_cast<unsigned>(n);
-}
-#endif
+#include <immintrin.h>
 
-// Bits from i up, and bits below i; i is below 64.
-constexpr std::uint64_t from_bit(unsigned i) noexcept {
-    return ~std::uint64_t{0} << i;
-}
-constexpr std::uint64_t below_bit(unsigned i) noexcept {
-    return ~from_bit(i);
-}
+namespace exprlex {
+namespace detail {
+namespace avx2 {
 
-// Bits i to j, both included; i <= j < 64.
-constexpr std::uint64_t bits_between(unsigned i, unsigned j) noexcept {
-    return from_bit(i) & (~std::uint64_t{0} >> (63 - j));
-}
+// A class is one bit, set in both tables of its group exactly for the low
+// and the high halves of its characters, so that the bitwise and of the two
+// lookups holds the byte's classes. A class whose characters are not one
+// such product of halves takes two bits. Bytes from 128 up find no class in
+// the tables of high halves. The group of pair firsts holds the classes of
+// a byte as the first of two, the group of pair seconds those of the byte
+// after it, with the same bits for the pairs they make: the two hold a bit
+// in common exactly when the two bytes form a pair, a comment opener or a
+// closer.
+enum group : unsigned { word_group, mark_group, first_group, second_group, group_count };
 
-// The runs of set bits in all whose first bit is in first: adding a run's
-// first bit to the run carries through it and clears it, and the carry stops
-// on the clear bit after it.
-constexpr std::uint64_t runs_from(std::uint64_t all, std::uint64_t first) noexcept {
-    return all & ~(all + first);
-}
-
-// For each run of set bits in all that holds a bit of marks, the bit just
-// after the run: the carry of adding those bits leaves the run there, and
-// stray bits it leaves inside are not after any run.
-constexpr std::uint64_t after_runs_with(std::uint64_t all, std::uint64_t marks) noexcept {
-    return (all + (marks & all)) & ~all;
-}
-
-// The bits of marks after the first one in each run of all: adding the marks
-// clears a run from its first mark on, but for the later marks.
-constexpr std::uint64_t later_in_runs(std::uint64_t all, std::uint64_t marks) noexcept {
-    return (all + (marks & all)) & marks & all;
-}
-
-// Quotes that no backslash escapes. A run of backslashes escapes the
-// character after it when the run is odd: a run's first bit added to it
-// carries just past its end, and the run is odd when its first bit and that
-// end lie on bits of different parity. The runs that matter lie in a string
-// body, and those start after the opening quote, inside the block.
-constexpr std::uint64_t unescaped_quotes(std::uint64_t quote, std::uint64_t backslash) noexcept {
-    constexpr std::uint64_t even = 0x5555555555555555u;
-    const std::uint64_t run_starts = backslash & ~(backslash << 1);
-    const std::uint64_t even_ends = (backslash + (run_starts & even)) & ~backslash;
-    const std::uint64_t odd_ends = (backslash + (run_starts & ~even)) & ~backslash;
-    const std::uint64_t escaped = (even_ends & ~even) | (odd_ends & even);
-    return quote & ~escaped;
-}
-
-// Bit i of the result is the parity of the bits 0 to i of x.
-constexpr std::uint64_t prefix_xor(std::uint64_t x) noexcept {
-    x ^= x << 1;
-    x ^= x << 2;
-    x ^= x << 4;
-    x ^= x << 8;
-    x ^= x << 16;
-    x ^= x << 32;
-    return x;
-}
-
-// a when take holds, else b, by masks: compilers make a branch of the plain
-// choice, which mispredicts where the choice follows the text.
-template <class T>
-inline T* choose(bool take, T* a, T* b) noexcept {
-    const std::uintptr_t mask = 0 - static_cast<std::uintptr_t>(take);
-    return reinterpret_cast<T*>((reinterpret_cast<std::uintptr_t>(a) & mask) |
-                                (reinterpret_cast<std::uintptr_t>(b) & ~mask));
-}
-
-// Pairs taken greedily from the left: in a chain of overlapping candidates,
-// every other one from the first.
-inline std::uint64_t greedy_pairs(std::uint64_t candidates) noexcept {
-    std::uint64_t taken = 0;
-    while (candidates != 0) {
-        const unsigned i = low_bit(candidates);
-        taken |= std::uint64_t{1} << i;
-        candidates &= i < 62 ? from_bit(i + 2) : 0;
-    }
-    return taken;
-}
-
-// What the walk needs to know of a token from its first character, and its
-// second for a pair.
-struct start_info {
-    // The info word of the token's entry, less the distance from its first
-    // to its last character: the kind, and the length that distance leaves
-    // out: 1, but -1 for a string, which leaves both quotes out, and 2 for an
-    // error, whose view takes the character after it too. A string is at
-    // least two characters, so the sum never borrows from the kind.
-    std::uint64_t info = 0;
-    // 1 for a quote: the view is the body, from the character after it.
-    std::uint64_t inner = 0;
+// Bits of each group.
+enum : unsigned {
+    // word_group
+    letter_a_to_o = 1u << 0,
+    letter_p_to_z = 1u << 1,
+    digit_bit = 1u << 2,
+    underscore_bit = 1u << 3,
+    dot_bit = 1u << 4,
+    exponent_bit = 1u << 5,
+    sign_bit = 1u << 6,
+    control_blank_bit = 1u << 7,
+    word_bits = 0x1f,
+    number_start_bits = digit_bit | dot_bit,
+    // mark_group
+    space_bit = 1u << 4,
+    quote_bit = 1u << 5,
+    hash_bit = 1u << 6,
+    backslash_bit = 1u << 7,
+    // first_group and second_group: what a first and a second form
+    comment_slash_bit = 1u << 0,
+    closer_star_bit = 1u << 1,
+    line_feed_bit = 1u << 2,  // first_group alone
+    block_slash_bit = 1u << 7,
+    // and of the pairs, the first of each: '<', '>', ':' or '=', '!'
+    less_first = 1u << 3,
+    greater_first = 1u << 4,
+    colon_or_equal_first = 1u << 5,
+    bang_first = 1u << 6,
+    pair_bits = less_first | greater_first | colon_or_equal_first | bang_first,
 };
 
-constexpr unsigned pair_key(unsigned char c0, unsigned char c1) noexcept {
-    return (c0 & 7u) | ((c1 & 3u) << 3);
-}
+struct nibble_tables {
+    alignas(32) unsigned char low[group_count][32];
+    alignas(32) unsigned char high[group_count][32];
 
-struct bulk_tables {
-    start_info start[256];
-    // The info word of each pair, by a key of the low bits of both
-    // characters, which differs for each of the eight pairs.
-    std::uint64_t pairs[32];
+    // A class: the characters whose low half is in lows and high half in highs.
+    struct half_product {
+        unsigned group;
+        unsigned bits;
+        unsigned lows;
+        unsigned highs;
+    };
 
-    constexpr bulk_tables() noexcept : start(), pairs() {
-        for (unsigned c = 0; c < 256; ++c) {
-            const char ch = static_cast<char>(c);
-            start_info& s = start[c];
-            if (chars::is_alpha(ch)) {
-                s.info = entry_info(token_kind::symbol, 1);
-            } else if (chars::is_decimal(ch) || ch == '.') {
-                s.info = entry_info(token_kind::number, 1);
-            } else if (ch == '\'') {
-                s.info = entry_info(token_kind::string, 0) - 1;
-                s.inner = 1;
-            } else if (chars::is_operator_start(ch)) {
-                s.info = entry_info(operator_kind(ch), 1);
-            } else {
-                s.info = entry_info(token_kind::error, 2);
+    constexpr nibble_tables() noexcept : low(), high() {
+        constexpr auto set = [](std::initializer_list<unsigned> values) {
+            unsigned bits = 0;
+            for (unsigned v : values) {
+                bits |= 1u << v;
+            }
+            return bits;
+        };
+        const half_product classes[] = {
+            {word_group, letter_a_to_o, 0xfffe, set({4, 6})},
+            {word_group, letter_p_to_z, 0x07ff, set({5, 7})},
+            {word_group, digit_bit, 0x03ff, set({3})},
+            {word_group, underscore_bit, set({15}), set({5})},
+            {word_group, dot_bit, set({14}), set({2})},
+            {word_group, exponent_bit, set({5}), set({4, 6})},  // 'E', 'e'
+            {word_group, sign_bit, set({11, 13}), set({2})},    // '+', '-'
+            {word_group, control_blank_bit, 0x3f00, set({0})},  // backspace to carriage return
+            {mark_group, space_bit, set({0}), set({2})},
+            {mark_group, quote_bit, set({7}), set({2})},
+            {mark_group, hash_bit, set({3}), set({2})},
+            {mark_group, backslash_bit, set({12}), set({5})},
+            {first_group, comment_slash_bit | block_slash_bit, set({15}), set({2})},  // '/'
+            {first_group, closer_star_bit, set({10}), set({2})},                      // '*'
+            {first_group, line_feed_bit, set({10}), set({0})},
+            {first_group, less_first, set({12}), set({3})},
+            {first_group, greater_first, set({14}), set({3})},
+            {first_group, colon_or_equal_first, set({10, 13}), set({3})},
+            {first_group, bang_first, set({1}), set({2})},
+            {second_group, comment_slash_bit, set({10, 15}), set({2})},  // '*' or '/' after a '/'
+            {second_group, closer_star_bit, set({15}), set({2})},        // '/' after a '*'
+            {second_group, block_slash_bit, set({10}), set({2})},        // '*' after a '/'
+            {second_group, pair_bits, set({13}), set({3})},              // '=' after any first
+            {second_group, less_first | greater_first, set({14}), set({3})},  // '>'
+            {second_group, less_first, set({12}), set({3})},                  // '<'
+        };
+        for (const half_product& k : classes) {
+            for (unsigned half = 0; half < 16; ++half) {
+                // Each 128-bit lane of a lookup reads its own copy.
+                for (unsigned copy = 0; copy < 32; copy += 16) {
+                    if ((k.lows >> half) & 1) {
+                        low[k.group][half + copy] |= static_cast<unsigned char>(k.bits);
+                    }
+                    if ((k.highs >> half) & 1) {
+                        high[k.group][half + copy] |= static_cast<unsigned char>(k.bits);
+                    }
+                }
             }
         }
-        const char all[][2] = {{'<', '='}, {'>', '='}, {'<', '>'}, {'!', '='},
-                               {'=', '='}, {':', '='}, {'<', '<'}, {'>', '>'}};
-        for (const auto& pair : all) {
-            pairs[pair_key(static_cast<unsigned char>(pair[0]),
-                           static_cast<unsigned char>(pair[1]))] =
-                entry_info(pair_kind(pair[0], pair[1]), 2);
-        }
+    }
+
+    // The bits of a group for one byte, as a lookup gives them.
+    constexpr unsigned lookup(unsigned group_index, unsigned char c) const noexcept {
+        return low[group_index][c & 15] & high[group_index][c >> 4];
     }
 };
 
-inline constexpr bulk_tables bulk{};
+inline constexpr nibble_tables nibbles{};
 
-// What goes on from one block into the next: a comment or a string that
-// the block leaves open.
-struct block_carry {
-    enum open_kind : unsigned char { none, line_comment, block_comment, string, name, number };
-    open_kind open = none;
-    // Where it began: a comment's first character, a string's opening quote,
-    // the first character of a name or a number.
-    const char* start = nullptr;
-    // The next block's first byte belongs to the opener of a block comment.
-    bool skip = false;
-    // A block comment's last byte so far is a '*' that the next block's
-    // first byte, a '/', closes.
-    bool star = false;
-    // A string's body so far ends in an odd run of backslashes, which
-    // escapes the next byte.
-    bool escape = false;
-    // A string's body so far holds a backslash.
+// The classes of every byte by the tables are those of the reference table.
+constexpr bool tables_give_byte_classes() noexcept {
+    for (unsigned c = 0; c < 256; ++c) {
+        const auto b = static_cast<unsigned char>(c);
+        const unsigned word = nibbles.lookup(word_group, b);
+        const unsigned mark = nibbles.lookup(mark_group, b);
+        const unsigned first = nibbles.lookup(first_group, b);
+        const unsigned classes =
+            ((word & (letter_a_to_o | letter_p_to_z)) != 0 ? class_letter : 0) |
+            ((word & digit_bit) != 0 ? class_digit : 0) |
+            ((word & underscore_bit) != 0 ? class_underscore : 0) |
+            ((word & dot_bit) != 0 ? class_dot : 0) |
+            ((word & exponent_bit) != 0 ? class_exponent : 0) |
+            ((word & sign_bit) != 0 ? class_sign : 0) |
+            ((word & control_blank_bit) != 0 || (mark & space_bit) != 0 ? class_blank : 0) |
+            ((mark & quote_bit) != 0 ? class_quote : 0) |
+            ((mark & backslash_bit) != 0 ? class_backslash : 0) |
+            ((mark & hash_bit) != 0 ? class_hash : 0) |
+            ((first & line_feed_bit) != 0 ? class_line_feed : 0);
+        if (classes != byte_class_of.classes[c]) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(tables_give_byte_classes(), "the AVX2 tables disagree with the byte classes");
+
+// The groups' bits for 32 bytes from p.
+struct lookups {
+    __m256i word;
+    __m256i mark;
+    // The pair classes: the first group of each byte and the second of the next.
+    __m256i pair;
+    __m256i first;
+};
+
+#define EXPRLEX_LOOKUP(c, k)                                                                      \
+    _mm256_and_si256(                                                                             \
+        _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(nibbles.low[k])),  \
+                            _mm256_and_si256(c, _mm256_set1_epi8(0x0f))),                         \
+        _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(nibbles.high[k])), \
+                            _mm256_and_si256(_mm256_srli_epi16(c, 4), _mm256_set1_epi8(0x0f))))
+
+__attribute__((target("avx2"), always_inline)) inline lookups look_up(const char* p) noexcept {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    lookups n;
+    n.word = EXPRLEX_LOOKUP(c, word_group);
+    n.mark = EXPRLEX_LOOKUP(c, mark_group);
+    n.first = EXPRLEX_LOOKUP(c, first_group);
+    n.pair = _mm256_and_si256(n.first, EXPRLEX_LOOKUP(next, second_group));
+    return n;
+}
+
+#undef EXPRLEX_LOOKUP
+
+// Bit k of each byte moved to its top bit, where movemask reads it; the
+// shift crosses into the next byte only below its top bit.
+template <unsigned k>
+__attribute__((target("avx2"), always_inline)) inline __m256i top(__m256i v) noexcept {
+    if constexpr (k == 7) {
+        return v;
+    } else {
+        return _mm256_slli_epi16(v, 7 - k);
+    }
+}
+
+// Bytes with none of the bits in mask set: the complement of those with any.
+template <int mask>
+__attribute__((target("avx2"), always_inline)) inline __m256i none_of(__m256i v) noexcept {
+    return _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(mask)), _mm256_setzero_si256());
+}
+
+// The block's mask from the top bits of the bytes of its two halves.
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t halves(__m256i low,
+                                                                           __m256i high) noexcept {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(low))) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
+}
+
+__attribute__((target("avx2"))) inline block_masks classify(const char* p) noexcept {
+    const lookups x = look_up(p);
+    const lookups y = look_up(p + 32);
+    block_masks m;
+    m.word = ~halves(none_of<word_bits>(x.word), none_of<word_bits>(y.word));
+    m.number_start =
+        ~halves(none_of<number_start_bits>(x.word), none_of<number_start_bits>(y.word));
+    m.underscore = halves(top<3>(x.word), top<3>(y.word));
+    m.dot = halves(top<4>(x.word), top<4>(y.word));
+    m.exponent = halves(top<5>(x.word), top<5>(y.word));
+    m.sign = halves(top<6>(x.word), top<6>(y.word));
+    m.blank =
+        halves(_mm256_or_si256(x.word, top<4>(x.mark)), _mm256_or_si256(y.word, top<4>(y.mark)));
+    m.pair = ~halves(none_of<pair_bits>(x.pair), none_of<pair_bits>(y.pair));
+    m.line_feed = halves(top<2>(x.first), top<2>(y.first));
+    // Quotes, backslashes and comment marks are absent from most blocks of
+    // many texts, whose masks one test over both halves settles: the bits of
+    // quote, hash and backslash, and of comment slash, closer star and block
+    // slash. Line feeds are in too many blocks of layout to be worth it.
+    const __m256i rare = _mm256_or_si256(
+        _mm256_and_si256(_mm256_or_si256(x.mark, y.mark),
+                         _mm256_set1_epi8(static_cast<char>(quote_bit | hash_bit | backslash_bit))),
+        _mm256_and_si256(_mm256_or_si256(x.pair, y.pair),
+                         _mm256_set1_epi8(static_cast<char>(comment_slash_bit | closer_star_bit |
+                                                            block_slash_bit))));
+    if (_mm256_testz_si256(rare, rare) != 0) {
+        m.quote = m.hash = m.backslash = 0;
+        m.comment_slash = m.closer_star = m.block_slash = 0;
+        return m;
+    }
+    m.quote = halves(top<5>(x.mark), top<5>(y.mark));
+    m.hash = halves(top<6>(x.mark), top<6>(y.mark));
+    m.backslash = halves(top<7>(x.mark), top<7>(y.mark));
+    m.comment_slash = halves(top<0>(x.pair), top<0>(y.pair));
+    m.closer_star = halves(top<1>(x.pair), top<1>(y.pair));
+    m.block_slash = halves(top<7>(x.pair), top<7>(y.pair));
+    return m;
+}
+
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t closers_of_half(
+    const char* p, comment_kind kind) noexcept {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i closer =
+        kind == comment_kind::line
+            ? _mm256_cmpeq_epi8(c, _mm256_set1_epi8('\n'))
+            : _mm256_and_si256(
+                  _mm256_cmpeq_epi8(c, _mm256_set1_epi8('*')),
+                  _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)),
+                                    _mm256_set1_epi8('/')));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(closer));
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t comment_closers(const char* p,
+                                                                     comment_kind kind) noexcept {
+    return closers_of_half(p, kind) | closers_of_half(p + 32, kind) << 32;
+}
+
+}  // namespace avx2
+
+// Every processor with AVX2 has tzcnt too.
+struct avx2_path {
+    static constexpr bool has_tzcnt = true;
+    __attribute__((target("avx2"))) static block_masks classify(const char* p) noexcept {
+        return avx2::classify(p);
+    }
+    __attribute__((target("avx2"))) static std::uint64_t comment_closers(
+        const char* p, comment_kind kind) noexcept {
+        return avx2::comment_closers(p, kind);
+    }
+};
+
+}  // namespace detail
+}  // namespace exprlex
+
+#endif  // EXPRLEX_X86_BLOCKS
+
+// ---- exprlex/bulk/classify_sse2.hpp
+
+// Stage 1 with SSE2, the x86-64 baseline: each class of classify_portable by
+// comparisons, 16 bytes at a time.
+
+#ifdef EXPRLEX_X86_BLOCKS
+#include <immintrin.h>
+
+namespace exprlex {
+namespace detail {
+namespace sse2 {
+
+// 16 copies of one byte, for comparing a vector against it from memory:
+// compilers otherwise build each such constant in registers, and spill them.
+template <char x>
+struct splat {
+    alignas(16) static constexpr char bytes[16] = {x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x};
+};
+
+template <int x>
+inline __m128i bytes() noexcept {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(splat<static_cast<char>(x)>::bytes));
+}
+
+template <char x>
+inline __m128i equal(__m128i v) noexcept {
+    return _mm_cmpeq_epi8(v, bytes<x>());
+}
+
+// A byte lies in [lo, lo + n) exactly when, moved down by lo and across by
+// 128, it compares below n - 128 as a signed byte: the unsigned range test
+// that SSE2 lacks.
+template <int lo, int n>
+inline __m128i in_range(__m128i v) noexcept {
+    return _mm_cmpgt_epi8(bytes<n - 128>(), _mm_add_epi8(v, bytes<128 - lo>()));
+}
+
+// The 16 lanes' top bits, placed at bit shift of a block's mask.
+inline std::uint64_t mask_at(__m128i v, unsigned shift) noexcept {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << shift;
+}
+
+inline __m128i load(const char* p) noexcept {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline block_masks classify(const char* p) noexcept {
+    block_masks m{};
+    for (unsigned shift = 0; shift < block_size; shift += 16) {
+        const __m128i c = load(p + shift);
+        const __m128i next = load(p + shift + 1);
+        // Setting bit 5 folds upper case onto lower case and moves no other
+        // byte into 'a' to 'z'.
+        const __m128i lower = _mm_or_si128(c, bytes<0x20>());
+        const __m128i digit = in_range<'0', 10>(c);
+        const __m128i dot = equal<'.'>(c);
+        const __m128i underscore = equal<'_'>(c);
+        const __m128i equal_next = equal<'='>(next);
+        const __m128i greater_next = equal<'>'>(next);
+        const __m128i slash_next = equal<'/'>(next);
+        const __m128i slash = equal<'/'>(c);
+        const __m128i pair = _mm_or_si128(
+            _mm_or_si128(
+                _mm_and_si128(equal<'<'>(c), _mm_or_si128(_mm_or_si128(equal_next, greater_next),
+                                                          equal<'<'>(next))),
+                _mm_and_si128(equal<'>'>(c), _mm_or_si128(equal_next, greater_next))),
+            _mm_and_si128(_mm_or_si128(_mm_or_si128(equal<'!'>(c), equal<'='>(c)), equal<':'>(c)),
+                          equal_next));
+        m.word |= mask_at(_mm_or_si128(_mm_or_si128(in_range<'a', 26>(lower), digit),
+                                       _mm_or_si128(underscore, dot)),
+                          shift);
+        m.number_start |= mask_at(_mm_or_si128(digit, dot), shift);
+        m.underscore |= mask_at(underscore, shift);
+        m.dot |= mask_at(dot, shift);
+        m.exponent |= mask_at(equal<'e'>(lower), shift);
+        m.sign |= mask_at(_mm_or_si128(equal<'+'>(c), equal<'-'>(c)), shift);
+        m.blank |= mask_at(_mm_or_si128(in_range<'\b', 6>(c), equal<' '>(c)), shift);
+        m.quote |= mask_at(equal<'\''>(c), shift);
+        m.backslash |= mask_at(equal<'\\'>(c), shift);
+        m.hash |= mask_at(equal<'#'>(c), shift);
+        m.line_feed |= mask_at(equal<'\n'>(c), shift);
+        m.comment_slash |=
+            mask_at(_mm_and_si128(slash, _mm_or_si128(slash_next, equal<'*'>(next))), shift);
+        m.block_slash |= mask_at(_mm_and_si128(slash, equal<'*'>(next)), shift);
+        m.closer_star |= mask_at(_mm_and_si128(equal<'*'>(c), slash_next), shift);
+        m.pair |= mask_at(pair, shift);
+    }
+    return m;
+}
+
+inline std::uint64_t comment_closers(const char* p, comment_kind kind) noexcept {
+    std::uint64_t m = 0;
+    for (unsigned shift = 0; shift < block_size; shift += 16) {
+        const __m128i c = load(p + shift);
+        if (kind == comment_kind::line) {
+            m |= mask_at(equal<'\n'>(c), shift);
+        } else {
+            m |= mask_at(_mm_and_si128(equal<'*'>(c), equal<'/'>(load(p + shift + 1))), shift);
+        }
+    }
+    return m;
+}
+
+}  // namespace sse2
+
+struct sse2_path {
+    static constexpr bool has_tzcnt = false;
+    static block_masks classify(const char* p) noexcept { return sse2::classify(p); }
+    static std::uint64_t comment_closers(const char* p, comment_kind kind) noexcept {
+        return sse2::comment_closers(p, kind);
+    }
+};
+
+}  // namespace detail
+}  // namespace exprlex
+
+#endif  // EXPRLEX_X86_BLOCKS
+
+// ---- exprlex/scan/strings.hpp
+
+// Quoted strings: a body between single quotes, with backslash escapes. A
+// backslash and the character after it are a pair, whatever that character
+// is: it neither closes the string nor begins another pair.
+
+namespace exprlex {
+namespace detail {
+
+// Called only on a single quote, with from in the body after it and no
+// backslash before from that escapes from; escape_seen tells whether the
+// body holds a backslash before from.
+inline batch_entry read_quoted(cursor& c, const char* from, bool escape_seen) noexcept {
+    const char* body = c.p + 1;
+    const char* p = from;
+    while (!c.at_end(p)) {
+        // Plain characters go eight at a time while eight remain.
+        if (c.end - p >= 8) {
+            const std::size_t n = plain_run8(p);
+            p += n;
+            if (n == 8) {
+                continue;
+            }
+        }
+        if (*p == '\'') {
+            break;
+        }
+        if (*p == '\\') {
+            escape_seen = true;
+            // A backslash that is the last character escapes nothing and
+            // leaves the literal open.
+            p = c.at_end(p + 1) ? c.end : p + 2;
+        } else {
+            ++p;
+        }
+    }
+
+    const std::size_t length = static_cast<std::size_t>(p - body);
+    if (c.at_end(p)) {
+        // Unterminated: the raw body, and nothing after it to scan.
+        c.p = c.end;
+        return batch_entry::of(body, length, token_kind::string_error);
+    }
+    // The view is the raw body; its value differs only when it holds an escape.
+    c.p = p + 1;
+    return batch_entry::of(body, length, token_kind::string, escape_seen);
+}
+
+// Called only on a single quote.
+inline batch_entry read_quoted(cursor& c) noexcept {
+    // A quote that is the last character of the text cannot open a literal.
+    if (c.at_end(c.p + 1)) {
+        const char* quote = c.p;
+        c.p = c.end;
+        return batch_entry::of(quote, 1, token_kind::string_error);
+    }
+    return read_quoted(c, c.p + 1, false);
+}
+
+// A string that a block of the bulk path leaves open.
+struct open_string {
+    // Its body so far ends in an odd run of backslashes, which escapes the
+    // next block's first byte.
+    bool escape_next = false;
+    // Its body so far holds a backslash.
     bool escaped = false;
 };
 
-// How the scan goes on where a block's tokens stop. A word's step is name,
-// plus one for a number, plus two for one that starts with '_'.
+}  // namespace detail
+}  // namespace exprlex
+
+// ---- exprlex/bulk/carry.hpp
+
+// What one block of the bulk path leaves open for the next.
+
+namespace exprlex {
+namespace detail {
+
+// At most one thing is open at a block's end: a comment, a string, or a
+// name or a number that reaches the block's last byte.
+struct block_carry {
+    enum class open_kind : unsigned char { nothing, comment, string, name, number };
+    open_kind open = open_kind::nothing;
+    // Where it began: a comment's first character, a string's opening quote,
+    // the first character of a name or a number.
+    const char* start = nullptr;
+    open_comment comment;
+    open_string string;
+};
+
+}  // namespace detail
+}  // namespace exprlex
+
+// ---- exprlex/bulk/regions.hpp
+
+// Stage 2 of the bulk path: the strings and comments of a block. It marks
+// the bytes inside them, the quotes of each string, and what the block
+// leaves open for the next: a string, or a comment, which the block loop
+// then skips to its closer so that no block begins inside one.
+
+namespace exprlex {
+namespace detail {
+
+struct block_regions {
+    // Bytes inside strings and comments, quotes and comment marks included,
+    // and the bytes taken before this stage.
+    std::uint64_t inside = 0;
+    // The quotes of each string that opens and closes in the block.
+    std::uint64_t string_first = 0;
+    std::uint64_t string_last = 0;
+    // The closing quote of each string whose body holds a backslash.
+    std::uint64_t escaped = 0;
+    // A string that an earlier block left open closes in this one: its
+    // opening quote, where in the block its closing quote is, and whether
+    // its body holds a backslash.
+    const char* closed_string = nullptr;
+    unsigned closed_at = 0;
+    bool closed_escaped = false;
+    // The block is inside a string from end to end.
+    bool all_string = false;
+};
+
+// The comments of a block with no string in it or left open into it, each
+// as if there were no other: false when a comment opens inside another of
+// the other kind, or where "/*/" or "*/*" leave a byte to either of two
+// comments, for only a scan in order tells those apart.
+EXPRLEX_BULK_INLINE bool comments_alone(const char* p, const block_masks& m, block_regions& r,
+                                        block_carry& carry) noexcept {
+    // The '/' of each "*/", when it lies in the block.
+    const std::uint64_t closers = m.closer_star << 1;
+    if (((m.closer_star & (m.block_slash << 1)) | (closers & m.block_slash)) != 0) {
+        return false;
+    }
+    // Line comments: in each line, from its first opener to its line feed.
+    // Subtracting a line's first bit from its openers and line feeds borrows
+    // up to the first of them, and subtracting an opener from the line feeds
+    // borrows up to the next.
+    const std::uint64_t line_open = m.hash | (m.comment_slash & ~m.block_slash);
+    const std::uint64_t line_firsts = (m.line_feed << 1) | 1;
+    const std::uint64_t line_marks = line_open | m.line_feed;
+    const std::uint64_t line_starts = (line_marks ^ (line_marks - line_firsts)) & line_open;
+    const std::uint64_t line_spans = m.line_feed ^ (m.line_feed - line_starts);
+    // Block comments, the same way between closers.
+    const std::uint64_t stretch_firsts = (closers << 1) | 1;
+    const std::uint64_t block_marks = m.block_slash | closers;
+    const std::uint64_t block_starts =
+        (block_marks ^ (block_marks - stretch_firsts)) & m.block_slash;
+    const std::uint64_t block_spans = closers ^ (closers - block_starts);
+    // Each holds the other's starts when a comment opens inside the other.
+    if ((line_starts & block_spans) != 0 || (block_starts & line_spans) != 0) {
+        return false;
+    }
+    r.inside |= line_spans | block_spans;
+    if ((line_spans >> 63) != 0 && (m.line_feed >> 63) == 0) {
+        carry.open = block_carry::open_kind::comment;
+        carry.start = p + high_bit(line_starts);
+        carry.comment = comment_left_open(comment_kind::line, high_bit(line_starts), 0);
+    } else if ((block_spans >> 63) != 0 && (closers >> 63) == 0) {
+        const unsigned o = high_bit(block_starts);
+        carry.open = block_carry::open_kind::comment;
+        carry.start = p + o;
+        carry.comment = comment_left_open(comment_kind::block, o, m.closer_star);
+    }
+    return true;
+}
+
+// The strings and comments of the block at p. carry holds what the blocks
+// before left open, a string or nothing, since a block never begins inside
+// a comment; it is left holding what this block leaves open. taken marks
+// the bytes of a word that an earlier block left open, where no string or
+// comment can open.
+EXPRLEX_BULK_INLINE block_regions find_regions(const char* p, const block_masks& m,
+                                               block_carry& carry, std::uint64_t taken) noexcept {
+    block_regions r;
+    r.inside = taken;
+    const std::uint64_t openers = (m.quote | m.hash | m.comment_slash) & ~taken;
+    const bool open_before = carry.open == block_carry::open_kind::string;
+    if (openers == 0 && !open_before) {
+        return r;
+    }
+    if (m.quote == 0 && !open_before && comments_alone(p, m, r, carry)) {
+        return r;
+    }
+
+    // Backslashes in a string body left open: an odd run before the block
+    // escapes its first byte, a quote or the first of more backslashes.
+    std::uint64_t backslash = m.backslash;
+    std::uint64_t escaped_first = 0;
+    if (open_before && carry.string.escape_next) {
+        if ((backslash & 1) != 0) {
+            backslash &= ~std::uint64_t{1};
+        } else {
+            escaped_first = 1;
+        }
+    }
+    const std::uint64_t quotes = unescaped(m.quote, backslash) & ~escaped_first;
+    const bool odd_run_at_end = odd_run_at_top(backslash);
+    // A string left open at the block's end: its opening quote at bit o,
+    // and whether the body's backslashes are all in body_backslashes.
+    const auto left_open = [&](unsigned o, std::uint64_t body_backslashes) {
+        carry.open = block_carry::open_kind::string;
+        carry.start = p + o;
+        carry.string = {odd_run_at_end, body_backslashes != 0};
+    };
+    // The string left open before the block closes at bit c.
+    const auto close_carried = [&](unsigned c) {
+        r.closed_string = carry.start;
+        r.closed_at = c;
+        r.closed_escaped = carry.string.escaped || (m.backslash & below_bit(c)) != 0;
+        carry.open = block_carry::open_kind::nothing;
+    };
+
+    // Only strings: each unescaped quote opens or closes one, so the parity
+    // of the quotes up to a bit tells whether it is in a string, from its
+    // opening quote to the end of its body. That holds while every quote
+    // taken as escaped lies in a string: a backslash outside one is an
+    // error, and the quote after it opens a string.
+    const std::uint64_t in_string = prefix_xor(quotes) ^ (open_before ? all_bits : 0);
+    if ((openers & ~m.quote) == 0 && (m.quote & ~quotes & ~in_string) == 0) {
+        if (in_string == all_bits) {
+            // Nothing but the body of a string, which may open on the first bit.
+            carry.string = {odd_run_at_end,
+                            (open_before && carry.string.escaped) || m.backslash != 0};
+            if (!open_before) {
+                carry.open = block_carry::open_kind::string;
+                carry.start = p;
+            }
+            r.all_string = true;
+            return r;
+        }
+        const std::uint64_t opening = quotes & in_string;
+        std::uint64_t closing = quotes & ~in_string;
+        r.inside |= in_string | closing;
+        if (open_before) {
+            close_carried(low_bit(closing));
+            closing &= closing - 1;
+        }
+        if ((in_string >> 63) != 0) {
+            // The last string is open at the end of the block.
+            const unsigned o = high_bit(opening);
+            left_open(o, m.backslash & from_bit(o));
+            r.string_first = opening & below_bit(o);
+        } else {
+            r.string_first = opening;
+        }
+        r.string_last = closing;
+        // A run of in_string is a string's quote and body; the bit after it
+        // is its closing quote.
+        r.escaped = after_runs_with(in_string, m.backslash) & closing;
+        return r;
+    }
+
+    // Strings and comments in any order: each opener outside the ones
+    // before it, whose closer is found in the masks.
+    unsigned from = 0;
+    if (open_before) {
+        if (quotes == 0) {
+            // Nothing but the string's body.
+            carry.string = {odd_run_at_end, carry.string.escaped || m.backslash != 0};
+            r.all_string = true;
+            return r;
+        }
+        const unsigned c = low_bit(quotes);
+        r.inside |= bits_between(0, c);
+        close_carried(c);
+        from = c + 1;
+    }
+    // The '/' of each "*/", when it lies in the block.
+    const std::uint64_t closers = m.closer_star << 1;
+    for (std::uint64_t next = from < 64 ? openers & from_bit(from) : 0; next != 0;) {
+        const unsigned o = low_bit(next);
+        // Which kind of opener, told apart by masks: they come in any order.
+        const std::uint64_t quote = 0 - ((m.quote >> o) & 1);
+        const std::uint64_t block = 0 - ((m.block_slash >> o) & 1);
+        const std::uint64_t rest = after_bit(o);
+        // A block comment's closer begins after its opener: its '/' is
+        // three bytes on at the least.
+        const std::uint64_t close = (quotes & rest & quote) |
+                                    ((o <= 60 ? closers & from_bit(o + 3) : 0) & block) |
+                                    (m.line_feed & rest & ~quote & ~block);
+        if (close == 0) {
+            // Open at the end of the block.
+            r.inside |= from_bit(o);
+            if (quote != 0) {
+                left_open(o, m.backslash & rest);
+            } else {
+                carry.open = block_carry::open_kind::comment;
+                carry.start = p + o;
+                carry.comment = comment_left_open(
+                    block != 0 ? comment_kind::block : comment_kind::line, o, m.closer_star);
+            }
+            break;
+        }
+        const unsigned c = low_bit(close);
+        const std::uint64_t span = bits_between(o, c);
+        r.inside |= span;
+        r.string_first |= (std::uint64_t{1} << o) & quote;
+        r.string_last |= (std::uint64_t{1} << c) & quote;
+        r.escaped |=
+            (std::uint64_t{1} << c) & quote & (0 - std::uint64_t{(m.backslash & span) != 0});
+        next = openers & after_bit(c);
+    }
+    return r;
+}
+
+}  // namespace detail
+}  // namespace exprlex
+
+// ---- exprlex/bulk/tokens.hpp
+
+// Stage 3 of the bulk path: the names, numbers and operators of a block, as
+// one mask of the first and one of the last byte of every token, outside the
+// strings and comments of stage 2. Where the masks do not settle a token,
+// the block's tokens stop before it and a plain scanner takes it.
+
+namespace exprlex {
+namespace detail {
+
+// A name or a number that an earlier block left open, as this block goes on
+// with it: through its first run of word characters, a name with letters,
+// digits and '_', a number with digits. Anything else in that run is for
+// the plain scanner, from the word's start.
+struct word_continued {
+    // The word's bytes in this block, from bit 0.
+    std::uint64_t run = 0;
+    // It ends in this block: its first character and kind, and the bit
+    // just after it.
+    const char* closed = nullptr;
+    token_kind kind = token_kind::none;
+    unsigned end = 0;
+    // The bit after a name, where a sign joins no number.
+    std::uint64_t unjoined = 0;
+    // It goes on through the whole block.
+    bool whole = false;
+    // The masks do not settle it: the plain scanner takes it from here.
+    const char* plain = nullptr;
+};
+
+// Called with carry holding what the blocks before left open; it is left
+// holding the word when the word goes on through the block, else nothing.
+EXPRLEX_BULK_INLINE word_continued continue_word(const block_masks& m,
+                                                 block_carry& carry) noexcept {
+    word_continued w;
+    const bool name = carry.open == block_carry::open_kind::name;
+    if (!name && carry.open != block_carry::open_kind::number) {
+        return w;
+    }
+    const std::uint64_t run = (m.word & 1) != 0 ? runs_from(m.word, 1) : 0;
+    const std::uint64_t allowed = name ? m.word & ~m.dot : number_digits(m.number_start, m.dot);
+    if ((run & ~allowed) != 0) {
+        w.plain = carry.start;
+        carry.open = block_carry::open_kind::nothing;
+        return w;
+    }
+    if (run == all_bits) {
+        w.whole = true;
+        return w;
+    }
+    w.run = run;
+    w.closed = carry.start;
+    w.kind = name ? token_kind::symbol : token_kind::number;
+    w.end = run == 0 ? 0 : low_bit(~run);
+    w.unjoined = name ? std::uint64_t{1} << w.end : 0;
+    carry.open = block_carry::open_kind::nothing;
+    return w;
+}
+
+// How the scan goes on where a block's tokens stop.
 enum class block_step : unsigned char {
     // With the next block.
     next_block,
@@ -1542,337 +2238,50 @@ enum class block_step : unsigned char {
     plain,
 };
 
-// The tokens of one block, as masks.
 struct block_tokens {
-    // The first and the last character of each token, in order, one of each.
-    std::uint64_t first;
-    std::uint64_t last;
-    // Two-character operators, by their first character.
-    std::uint64_t pairs;
+    // The first and the last byte of each token, in order, one of each.
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    // Two-character operators, by their first byte.
+    std::uint64_t pairs = 0;
     // Strings with a backslash in the body, by their closing quote.
-    std::uint64_t escaped;
+    std::uint64_t escaped = 0;
     // The tokens end before this bit, where step takes over; 64 when the
     // next block does.
-    unsigned limit;
-    block_step step;
-    // A string that an earlier block left open and this one closes: its
-    // opening quote, where in this block its closing quote is, and whether
-    // its body holds a backslash.
-    const char* closed_string;
-    unsigned closed_at;
-    bool closed_escaped;
-    // A name or a number that an earlier block left open and this one ends:
-    // its first character and kind, and where in this block it ends; or, in
-    // plain_word, one the masks do not settle, for the plain scanner.
-    const char* closed_word;
-    token_kind closed_kind;
-    unsigned closed_word_end;
-    const char* plain_word;
+    unsigned limit = 64;
+    block_step step = block_step::next_block;
     // Where the next block begins: the limit, or the block's end when a word
-    // there goes on into the next one, or just after a comment open there.
-    std::size_t advance;
+    // there goes on into the next one.
+    std::size_t advance = 64;
 };
 
-// The block's work is inlined into each copy of the walk, so that its masks
-// stay in registers.
-#if defined(__GNUC__) || defined(__clang__)
-#define EXPRLEX_ALWAYS_INLINE inline __attribute__((always_inline))
-#else
-#define EXPRLEX_ALWAYS_INLINE inline
-#endif
-
-// Moves q past the end of the comment that carry holds open, looking only
-// for its closer, 64 bytes at a time while a block's reach is left; if it
-// goes on past them, carry says so.
-template <classifier classify>
-EXPRLEX_ALWAYS_INLINE const char* skip_open_comment(const char* q, const char* end,
-                                                    block_carry& carry) noexcept {
-    const bool line = carry.open == block_carry::line_comment;
-    for (; end - q >= static_cast<std::ptrdiff_t>(block_reach); q += 64) {
-        const std::uint64_t found = path_of<classify>::comment_closers(q, line);
-        // Bit k when the comment's last byte is byte k: a block comment's '/'
-        // is the byte after its '*', the first byte when the last block ended
-        // on the '*'; with skip, the first byte is the opener's own '*',
-        // which closes nothing.
-        const std::uint64_t close = line ? found
-                                         : ((carry.skip ? found & ~std::uint64_t{1} : found) << 1) |
-                                               std::uint64_t{carry.star};
-        carry.skip = false;
-        if (close != 0) {
-            carry.open = block_carry::none;
-            return q + low_bit(close) + 1;
-        }
-        carry.star = !line && (found >> 63) != 0;
-    }
-    return q;
-}
-
-// The strings and comments of a block, one after the other: a string that
-// an earlier block left open, as carry says, then each opener outside the
-// ones before it, whose closer is found in the masks. A comment open at the
-// block's end is skipped to its closer here, so that the next block begins
-// after it, and no block begins inside one. Marks in inside every bit
-// in one, in first and last the quotes of each string, in escaped the
-// closing quote of each string whose body holds a backslash, and leaves in
-// carry what the block leaves open. False when the block is inside a string
-// from end to end.
-template <classifier classify>
-EXPRLEX_ALWAYS_INLINE bool find_regions(const char* p, const block_masks& m, std::uint64_t openers,
-                                        const char* end, block_carry& carry, block_tokens& t,
-                                        std::uint64_t& inside, std::uint64_t& first,
-                                        std::uint64_t& last, std::uint64_t& escaped) noexcept {
-    constexpr std::uint64_t all = ~std::uint64_t{0};
-    // The '/' of each "*/", when it lies in the block.
-    const std::uint64_t closers = m.closer_star << 1;
-
-    if (m.quote == 0 && carry.open != block_carry::string &&
-        ((m.closer_star & (m.block_slash << 1)) | (closers & m.block_slash)) == 0) {
-        // Only comments, and no "/*/" or "*/*", where the middle byte may
-        // belong to either of two comments: only a scan in order tells.
-        const std::uint64_t line_open = m.hash | (m.comment_slash & ~m.block_slash);
-        const std::uint64_t block_open = m.block_slash;
-        // Line comments as if there were no other: in each line, from its
-        // first opener to its line feed. Subtracting a line's first bit from
-        // the openers and line feeds borrows up to the first of them, and
-        // subtracting an opener from the line feeds borrows up to the next.
-        const std::uint64_t lines = (m.line_feed << 1) | 1;
-        const std::uint64_t line_y = line_open | m.line_feed;
-        const std::uint64_t line_starts = (line_y ^ (line_y - lines)) & line_open;
-        const std::uint64_t line_regions = m.line_feed ^ (m.line_feed - line_starts);
-        // Block comments as if there were no other, the same way between
-        // closers.
-        const std::uint64_t stretches = (closers << 1) | 1;
-        const std::uint64_t block_y = block_open | closers;
-        const std::uint64_t block_starts = (block_y ^ (block_y - stretches)) & block_open;
-        const std::uint64_t block_regions = closers ^ (closers - block_starts);
-        // Both hold when no comment begins inside one of the other kind.
-        if ((line_starts & block_regions) == 0 && (block_starts & line_regions) == 0) {
-            inside |= line_regions | block_regions;
-            if ((line_regions >> 63) != 0 && (m.line_feed >> 63) == 0) {
-                carry.open = block_carry::line_comment;
-                carry.start = p + high_bit(line_starts);
-            } else if ((block_regions >> 63) != 0 && (closers >> 63) == 0) {
-                const unsigned o = high_bit(block_starts);
-                carry.open = block_carry::block_comment;
-                carry.start = p + o;
-                // The opener's own '*' closes nothing.
-                carry.star = (m.closer_star >> 63) != 0 && o + 1 < 63;
-                carry.skip = o == 63;
-            } else {
-                return true;
-            }
-            // The next block begins after the comment, which is skipped here,
-            // where whether the block ends in one is known.
-            t.advance =
-                static_cast<std::size_t>(skip_open_comment<classify>(p + 64, end, carry) - p);
-            return true;
-        }
-    }
-
-    // Backslashes in a string body left open: an odd run before the block
-    // escapes its first byte, a quote or the first of more backslashes.
-    std::uint64_t backslash = m.backslash;
-    std::uint64_t escaped_first = 0;
-    if (carry.open == block_carry::string && carry.escape) {
-        if ((backslash & 1) != 0) {
-            backslash &= ~std::uint64_t{1};
-        } else {
-            escaped_first = 1;
-        }
-    }
-    const std::uint64_t quotes = unescaped_quotes(m.quote, backslash) & ~escaped_first;
-    // Whether an odd run of backslashes ends the block: the run that reaches
-    // the last bit begins just above the highest clear bit.
-    const bool odd_run_at_end = (backslash >> 63) != 0 &&
-                                ((64 - (~backslash == 0 ? 0 : high_bit(~backslash) + 1)) & 1) != 0;
-    // Only strings: each unescaped quote opens or closes one, so the parity
-    // of the quotes up to a bit tells whether it is in a string, from its
-    // opening quote to the end of its body. That holds while every quote
-    // taken as escaped lies in a string: a backslash outside one is an
-    // error, and the quote after it opens a string.
-    const bool open_before = carry.open == block_carry::string;
-    const std::uint64_t in_string = prefix_xor(quotes) ^ (open_before ? all : 0);
-    if ((openers & ~m.quote) == 0 && (m.quote & ~quotes & ~in_string) == 0) {
-        if (in_string == all) {
-            // Nothing but the body of a string, which may open on the first bit.
-            if (!open_before) {
-                carry.open = block_carry::string;
-                carry.start = p;
-                carry.escaped = false;
-            }
-            carry.escape = odd_run_at_end;
-            carry.escaped = carry.escaped || m.backslash != 0;
-            return false;
-        }
-        const std::uint64_t opening = quotes & in_string;
-        std::uint64_t closing = quotes & ~in_string;
-        inside |= in_string | closing;
-        // A run of the mask is a string's quote and body; the bit after it
-        // is its closing quote.
-        const std::uint64_t with_backslash = after_runs_with(in_string, m.backslash);
-        if (open_before) {
-            const unsigned c = low_bit(closing);
-            t.closed_string = carry.start;
-            t.closed_at = c;
-            t.closed_escaped = carry.escaped || (m.backslash & below_bit(c)) != 0;
-            closing &= closing - 1;
-            carry.open = block_carry::none;
-        }
-        if ((in_string >> 63) != 0) {
-            // The last string is open at the end of the block.
-            const unsigned o = high_bit(opening);
-            carry.open = block_carry::string;
-            carry.start = p + o;
-            carry.escape = odd_run_at_end;
-            carry.escaped = (m.backslash & from_bit(o)) != 0;
-            first |= opening & below_bit(o);
-        } else {
-            first |= opening;
-        }
-        last |= closing;
-        escaped |= with_backslash & closing;
-        return true;
-    }
-
-    unsigned from = 0;
-    if (open_before) {
-        if (quotes == 0) {
-            // Nothing but the string's body.
-            carry.escape = odd_run_at_end;
-            carry.escaped = carry.escaped || m.backslash != 0;
-            return false;
-        }
-        const unsigned c = low_bit(quotes);
-        inside |= bits_between(0, c);
-        t.closed_string = carry.start;
-        t.closed_at = c;
-        t.closed_escaped = carry.escaped || (m.backslash & below_bit(c)) != 0;
-        carry.open = block_carry::none;
-        from = c + 1;
-    }
-
-    for (std::uint64_t next = from < 64 ? openers & from_bit(from) : 0; next != 0;) {
-        const unsigned o = low_bit(next);
-        // Which kind of opener, told apart by masks: they come in any order.
-        const std::uint64_t quote = 0 - std::uint64_t{p[o] == '\''};
-        const std::uint64_t block =
-            0 - static_cast<std::uint64_t>((p[o] == '/') & (p[o + 1] == '*'));
-        const std::uint64_t rest = o < 63 ? from_bit(o + 1) : 0;
-        const std::uint64_t close = (quotes & rest & quote) |
-                                    ((o <= 60 ? closers & from_bit(o + 3) : 0) & block) |
-                                    (m.line_feed & rest & ~quote & ~block);
-        if (close == 0) {
-            // Open at the end of the block.
-            inside |= from_bit(o);
-            carry.start = p + o;
-            carry.skip = false;
-            if (quote != 0) {
-                carry.open = block_carry::string;
-                carry.escape = odd_run_at_end;
-                carry.escaped = (m.backslash & rest) != 0;
-            } else if (block != 0) {
-                carry.open = block_carry::block_comment;
-                // The opener's own '*' closes nothing.
-                carry.star = (m.closer_star >> 63) != 0 && o + 1 < 63;
-                carry.skip = o == 63;
-            } else {
-                carry.open = block_carry::line_comment;
-            }
-            if (quote == 0) {
-                t.advance =
-                    static_cast<std::size_t>(skip_open_comment<classify>(p + 64, end, carry) - p);
-            }
-            break;
-        }
-        const unsigned c = low_bit(close);
-        const std::uint64_t span = bits_between(o, c);
-        inside |= span;
-        first |= (std::uint64_t{1} << o) & quote;
-        last |= (std::uint64_t{1} << c) & quote;
-        escaped |= (std::uint64_t{1} << c) & quote & (0 - std::uint64_t{(m.backslash & span) != 0});
-        next = c < 63 ? openers & from_bit(c + 1) : 0;
-    }
-    return true;
-}
-
-// Finds the tokens of the block that begins at p, which an earlier block may
-// have left in a string, a name or a number, as carry says; leaves in carry
-// what this block leaves open. The text ends at end.
-template <classifier classify>
-EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, const char* end,
-                                       block_carry& carry, block_tokens& t) noexcept {
-    constexpr std::uint64_t all = ~std::uint64_t{0};
-    t.closed_string = nullptr;
-    t.closed_at = 0;
-    t.closed_escaped = false;
-    t.closed_word = nullptr;
-    t.closed_kind = token_kind::none;
-    t.closed_word_end = 0;
-    t.plain_word = nullptr;
-    t.first = 0;
-    t.last = 0;
-    t.pairs = 0;
-    t.escaped = 0;
-    t.limit = 64;
-    t.advance = 64;
-    t.step = block_step::next_block;
-
-    // A name or a number that the last block left open goes on through this
-    // block's first run of word characters: a name with letters, digits and
-    // '_', a number with digits; anything else in it is for the plain
-    // scanner, from the word's start.
-    std::uint64_t inside = 0;
-    // A sign after such a name joins no number.
-    std::uint64_t unjoined = 0;
-    if (carry.open == block_carry::name || carry.open == block_carry::number) {
-        const bool name = carry.open == block_carry::name;
-        const std::uint64_t run = (m.word & 1) != 0 ? runs_from(m.word, 1) : 0;
-        const std::uint64_t allowed = name ? m.word & ~m.dot : m.number_start & ~m.dot;
-        if ((run & ~allowed) != 0) {
-            t.plain_word = carry.start;
-            t.limit = 0;
-            t.advance = 0;
-            carry.open = block_carry::none;
-            return;
-        }
-        if (run == all) {
-            // The word goes on through the whole block.
-            return;
-        }
-        t.closed_word = carry.start;
-        t.closed_kind = name ? token_kind::symbol : token_kind::number;
-        t.closed_word_end = run == 0 ? 0 : low_bit(~run);
-        inside = run;
-        unjoined = name ? std::uint64_t{1} << t.closed_word_end : 0;
-        carry.open = block_carry::none;
-    }
-
-    const std::uint64_t openers = (m.quote | m.hash | m.comment_slash) & ~inside;
-    std::uint64_t string_first = 0;
-    std::uint64_t string_last = 0;
-    std::uint64_t escaped = 0;
-    if ((openers != 0 || carry.open != block_carry::none) &&
-        !find_regions<classify>(p, m, openers, end, carry, t, inside, string_first, string_last,
-                                escaped)) {
-        return;
-    }
-
+// The tokens of the block at p, given its strings and comments and the word
+// that an earlier block left open, if it ends here. carry holds what the
+// block leaves open so far, and is left holding what it leaves in the end:
+// a word that goes on into the next block, or nothing when the block's
+// tokens stop before what the earlier stages left open.
+EXPRLEX_BULK_INLINE block_tokens find_tokens(const char* p, const block_masks& m,
+                                             const block_regions& r, const word_continued& w,
+                                             block_carry& carry) noexcept {
+    block_tokens t;
+    const std::uint64_t inside = r.inside;
     const std::uint64_t number_start = m.number_start;
-    // A sign after an exponent letter after a digit or '.' belongs to the number.
-    const std::uint64_t joined_sign = m.sign & (m.exponent << 1) & (number_start << 2) & ~unjoined;
-    const std::uint64_t word = m.word | joined_sign;
-    const std::uint64_t word_first = word & ~(word << 1);
-    const std::uint64_t word_last = word & ~(word >> 1);
+    // Signs joined to numbers are word characters; a sign just after a name
+    // that an earlier block began joins nothing.
+    const std::uint64_t joined = exponent_signs(m.sign, m.exponent, number_start) & ~w.unjoined;
+    const std::uint64_t word = m.word | joined;
+    const std::uint64_t word_first = run_firsts(word);
+    const std::uint64_t word_last = run_lasts(word);
 
-    // Operators: each character but the second of a pair begins one, and
-    // each but the first of a pair ends one. Pairs overlap only in chains
-    // such as "<<=", rare enough to take one by one.
+    // Operators: each byte but the second of a pair begins one, and each but
+    // the first of a pair ends one. Pairs overlap only in chains such as
+    // "<<=", rare enough to take one by one.
     std::uint64_t pairs = m.pair & ~inside;
     if ((pairs & (pairs << 1)) != 0) {
         pairs = greedy_pairs(pairs);
     }
-    // Every other character outside strings and comments is a token of its
-    // own, an operator or an error; a sign joined to a number is in a word.
+    // Every other byte outside strings and comments is a token of its own,
+    // an operator or an error; a sign joined to a number is in a word.
     const std::uint64_t single = ~(word | m.blank) & ~inside;
 
     unsigned limit = 64;
@@ -1891,9 +2300,10 @@ EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, cons
         // A name of letters, digits and '_' or a number of digits goes on
         // into the next block, which ends it.
         const std::uint64_t part = from_bit(limit);
-        word_goes_on = step == block_step::name     ? (part & (m.dot | joined_sign)) == 0
-                       : step == block_step::number ? (part & ~(number_start & ~m.dot)) == 0
-                                                    : false;
+        word_goes_on = step == block_step::name ? (part & (m.dot | joined)) == 0
+                       : step == block_step::number
+                           ? (part & ~number_digits(number_start, m.dot)) == 0
+                           : false;
     }
     if ((pairs >> 63) != 0 && limit > 63) {
         limit = 63;
@@ -1901,20 +2311,16 @@ EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, cons
     }
 
     // Words the masks do not settle: a word that starts with '_' (an error,
-    // then a fresh start), a name with a '.' or a sign in it (it ends there),
-    // and a number with a letter but one exponent letter, a second '.', a
-    // '.' after the letter, the letter last, or a sign after its sign. Only
-    // a block with a '.', a '_' first, a joined sign or a number has any.
+    // then a fresh start), a name with a '.' or a sign in it (it ends
+    // there), and the numbers that the number rule flags. Only a block with
+    // a '.', a '_' first, a joined sign or a number has any.
     const std::uint64_t number_firsts = outside_firsts & number_start;
-    if ((((m.dot | joined_sign) & word) | (outside_firsts & m.underscore) | number_firsts) != 0) {
+    if ((((m.dot | joined) & word) | (outside_firsts & m.underscore) | number_firsts) != 0) {
         const std::uint64_t names = runs_from(word, word_first & ~number_start & ~m.underscore);
         const std::uint64_t numbers = runs_from(word, word_first & number_start);
-        const std::uint64_t after_exponent = word & ~(word + (m.exponent & numbers));
-        const std::uint64_t marks =
-            (word_first & m.underscore) | (names & (m.dot | joined_sign)) |
-            (numbers & ((m.word & ~number_start & ~m.exponent) | (m.exponent & word_last))) |
-            later_in_runs(word, m.dot) | later_in_runs(word, m.exponent & numbers) |
-            (m.dot & after_exponent) | (joined_sign & word_last & (m.sign >> 1));
+        const std::uint64_t marks = (word_first & m.underscore) | (names & (m.dot | joined)) |
+                                    number_flags({word, numbers, word_last, m.word & ~number_start,
+                                                  m.exponent, m.dot, joined, m.sign});
         // The first word the masks do not settle ends the block's tokens.
         // Marks inside strings and comments do not count; the bit after a
         // word may be the opener of one.
@@ -1927,365 +2333,373 @@ EXPRLEX_ALWAYS_INLINE void find_tokens(const char* p, const block_masks& m, cons
             }
         }
     }
-    if (limit < 64 && carry.open != block_carry::none && carry.start >= p + limit) {
+    if (limit < 64 && carry.open != block_carry::open_kind::nothing && carry.start >= p + limit) {
         // The plain scanner takes it from the limit on.
-        carry.open = block_carry::none;
+        carry.open = block_carry::open_kind::nothing;
     }
     if (word_goes_on && step != block_step::plain) {
-        carry.open = step == block_step::name ? block_carry::name : block_carry::number;
+        carry.open = step == block_step::name ? block_carry::open_kind::name
+                                              : block_carry::open_kind::number;
         carry.start = p + limit;
         step = block_step::next_block;
-        t.advance = 64;
     } else if (limit < 64) {
         t.advance = limit;
     }
-    const std::uint64_t keep = limit < 64 ? below_bit(limit) : all;
-    t.first = (outside_firsts | (single & ~(pairs << 1)) | string_first) & keep;
-    t.last = ((word_last & ~inside) | (single & ~pairs) | string_last) & keep;
+    const std::uint64_t keep = limit < 64 ? below_bit(limit) : all_bits;
+    t.first = (outside_firsts | (single & ~(pairs << 1)) | r.string_first) & keep;
+    t.last = ((word_last & ~inside) | (single & ~pairs) | r.string_last) & keep;
     t.pairs = pairs;
-    t.escaped = escaped;
+    t.escaped = r.escaped;
     t.limit = limit;
     t.step = step;
+    return t;
 }
 
 }  // namespace detail
+}  // namespace exprlex
 
-// Called only with p where the bulk path stopped, inside what carry holds
-// open: a comment, or a token that goes on into the text's last bytes,
-// which the plain scanners take on from p, not from its start again. With
-// no room in the batch for it, the next call scans the token again from its
-// start. Kept out of the bulk loop, which runs as fast without it.
-#if defined(__GNUC__) || defined(__clang__)
-__attribute__((noinline))
-#endif
-inline scanner::entry*
-scanner::finish_open(const detail::block_carry& carry, const char* p, entry* out,
-                     bool room) noexcept {
-    using detail::block_carry;
-    if (carry.open == block_carry::line_comment || carry.open == block_carry::block_comment) {
-        // A '*' that ended the last block may close it with a '/' at p; the
-        // opener's own '*' closes nothing.
-        const bool line = carry.open == block_carry::line_comment;
-        const char* from = line || !(carry.skip || carry.star) ? p : carry.skip ? p + 1 : p - 1;
-        cursor_ = find_closer(from, line ? 1 : 2);
-        if (!at_end(cursor_)) {
-            cursor_ += line ? 1 : 2;
-        }
-        return out;
-    }
-    cursor_ = carry.start;
-    if (!room) {
-        return out;
-    }
-    if (carry.open == block_carry::string) {
-        // Past the byte that an odd run of backslashes escapes.
-        read_quoted(*out, carry.escape ? p + 1 : p, carry.escaped);
-    } else if (carry.open == block_carry::name) {
-        read_symbol(*out, p);
-    } else {
-        read_number(*out, p);
-    }
-    return out + 1;
-}
+// ---- exprlex/bulk/walk.hpp
 
-// Called only with at least block_reach characters left from the cursor,
-// which stands between tokens. Scans block by block into the batch from n
-// while block_reach characters remain and the batch has room for a block's
-// tokens; returns the new count.
-template <detail::classifier classify>
-EXPRLEX_ALWAYS_INLINE unsigned scanner::read_blocks(unsigned n) noexcept {
-    using namespace detail;
-    const char* p = cursor_;
-    entry* out = batch_ + n;
-    // A block holds at most 64 tokens, one more may close from before it,
-    // its walk writes up to three entries more, and a step after it adds one.
-    entry* const room = batch_ + batch_size - 69;
-    block_carry carry;
-    while (out <= room && end_ - p >= static_cast<std::ptrdiff_t>(block_reach)) {
-        block_masks m;
-        classify(p, m);
-        block_tokens t;
-        find_tokens<classify>(p, m, end_, carry, t);
-        if (t.plain_word != nullptr) {
-            // A word from an earlier block that the masks do not settle.
-            cursor_ = t.plain_word;
-            if (read_next_token(*out)) {
-                ++out;
-            }
-            p = cursor_;
-            continue;
-        }
-        if (t.closed_word != nullptr) {
-            *out++ = {t.closed_word,
-                      static_cast<std::size_t>(p + t.closed_word_end - t.closed_word),
-                      t.closed_kind, false};
-        }
-        if (t.closed_string != nullptr) {
-            const char* body = t.closed_string + 1;
-            *out++ = {body, static_cast<std::size_t>(p + t.closed_at - body), token_kind::string,
-                      t.closed_escaped};
-        }
-        entry* const block_first = out;
-        // Four tokens at a time, so that the loop's end is mispredicted at
-        // most once in four tokens: past the last token the masks are empty,
-        // their lowest bit is taken as the last one of the block (with
-        // tzcnt, as the byte after it, which the block's reach takes in),
-        // and the entries so written are never handed out.
-        const unsigned count = bit_count(t.first);
-        std::uint64_t first = t.first;
-        std::uint64_t last = t.last;
-        for (entry* e = out; e < out + count; e += 4) {
-            for (unsigned k = 0; k < 4; ++k) {
-                constexpr std::uint64_t top = std::uint64_t{1} << 63;
-                unsigned i = 0;
-                unsigned j = 0;
-#ifdef EXPRLEX_X86_BLOCKS
-                if constexpr (path_of<classify>::has_tzcnt) {
-                    i = low_bit_or_64(first);
-                    j = low_bit_or_64(last);
-                } else
-#endif
-                {
-                    i = low_bit(first | top);
-                    j = low_bit(last | top);
-                }
-                first &= first - 1;
-                last &= last - 1;
-                const start_info& s = bulk.start[static_cast<unsigned char>(p[i])];
-                e[k].first = p + i + s.inner;
-                e[k].info = s.info + (j - i);
-            }
-        }
-        out += count;
-        // Pairs and strings with escapes are few: their tokens are mended
-        // afterwards, found by counting the tokens before them. Many texts
-        // have blocks with no pair in them, one after the other. Of those
-        // that have, the first three pairs go without a branch: when there
-        // are fewer, the slots left over write the entry just past the
-        // block's tokens, which is never handed out as it stands.
-        std::uint64_t pairs = t.pairs & t.first;
-        if (pairs != 0) {
-            for (unsigned k = 0; k < 3; ++k) {
-                constexpr std::uint64_t top = std::uint64_t{1} << 63;
-                const unsigned i = low_bit(pairs | top);
-                entry& e =
-                    *choose(pairs != 0, block_first + bit_count(t.first & below_bit(i)), out);
-                e.info = bulk.pairs[pair_key(static_cast<unsigned char>(p[i]),
-                                             static_cast<unsigned char>(p[i + 1]))];
-                pairs &= pairs - 1;
-            }
-            for (; pairs != 0; pairs &= pairs - 1) {
-                const unsigned i = low_bit(pairs);
-                block_first[bit_count(t.first & below_bit(i))].info = bulk.pairs[pair_key(
-                    static_cast<unsigned char>(p[i]), static_cast<unsigned char>(p[i + 1]))];
-            }
-        }
-        for (std::uint64_t escaped = t.escaped & t.last; escaped != 0; escaped &= escaped - 1) {
-            block_first[bit_count(t.last & below_bit(low_bit(escaped)))].info |=
-                std::uint64_t{1} << entry::escaped_bit;
-        }
-        p += t.advance;
-        if (t.step == block_step::next_block) {
-            continue;
-        }
-        // A token that the masks leave, scanned from where they stopped.
-        cursor_ = p;
-        if (t.step == block_step::name) {
-            read_symbol(*out++);
-        } else if (t.step == block_step::number) {
-            read_number(*out++);
-        } else if (read_next_token(*out)) {
-            ++out;
-        }
-        p = cursor_;
-    }
-    cursor_ = p;
-    if (carry.open != block_carry::none) {
-        out = finish_open(carry, p, out, out <= room);
-    }
-    return static_cast<unsigned>(out - batch_);
-}
+// Stage 4 of the bulk path: the walk from a block's token masks to batch
+// entries, one bit of each mask per token, with no branch on what the token
+// is: its kind comes from a table by its first byte, and the few pairs and
+// escaped strings are mended afterwards.
 
+namespace exprlex {
 namespace detail {
 
-// The bulk path for each classifier, each compiled for its instruction set.
-struct bulk_access {
-    static unsigned portable(scanner& s, unsigned n) noexcept {
-        return s.read_blocks<classify_portable>(n);
-    }
-#ifdef EXPRLEX_X86_BLOCKS
-    // Each on a cache line of its own: where the linker would put them, the
-    // alignment of their loops, and so their speed, changed by a few percent
-    // with unrelated code elsewhere.
-    __attribute__((aligned(64))) static unsigned sse2(scanner& s, unsigned n) noexcept {
-        return s.read_blocks<classify_sse2>(n);
-    }
-    // Every processor with AVX2 has these bit instructions too.
-    __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) static unsigned avx2(
-        scanner& s, unsigned n) noexcept {
-        return s.read_blocks<classify_avx2>(n);
-    }
-#endif
+// What the walk needs to know of a token from its first byte.
+struct start_info {
+    // The info word of the token's entry, less the distance from its first
+    // to its last byte: the kind, and the length that distance leaves out:
+    // 1, but -1 for a string, which leaves both quotes out, and 2 for an
+    // error, whose view takes the byte after it too. A string is at least
+    // two bytes, so the sum never borrows from the kind.
+    std::uint64_t info = 0;
+    // 1 for a quote: the view is the body, from the byte after it.
+    std::uint64_t inner = 0;
 };
 
+// A key of the low bits of both bytes of a pair, which differs for each of
+// the eight pairs.
+constexpr unsigned pair_key(char c0, char c1) noexcept {
+    return (static_cast<unsigned char>(c0) & 7u) | ((static_cast<unsigned char>(c1) & 3u) << 3);
+}
+
+struct walk_tables {
+    start_info start[256];
+    // The info word of each pair, by its key.
+    std::uint64_t pairs[32];
+
+    constexpr walk_tables() noexcept : start(), pairs() {
+        for (unsigned c = 0; c < 256; ++c) {
+            const char ch = static_cast<char>(c);
+            start_info& s = start[c];
+            if (chars::is_alpha(ch)) {
+                s.info = batch_entry::info_of(token_kind::symbol, 1);
+            } else if (chars::is_decimal(ch) || ch == '.') {
+                s.info = batch_entry::info_of(token_kind::number, 1);
+            } else if (ch == '\'') {
+                s.info = batch_entry::info_of(token_kind::string, 0) - 1;
+                s.inner = 1;
+            } else if (chars::is_operator_start(ch)) {
+                s.info = batch_entry::info_of(operator_kind(ch), 1);
+            } else {
+                s.info = batch_entry::info_of(token_kind::error, 2);
+            }
+        }
+        // Every pair of operator characters that pair_kind knows.
+        for (unsigned c0 = 0; c0 < 128; ++c0) {
+            for (unsigned c1 = 0; c1 < 128; ++c1) {
+                const token_kind kind = pair_kind(static_cast<char>(c0), static_cast<char>(c1));
+                if (kind != token_kind::none) {
+                    pairs[pair_key(static_cast<char>(c0), static_cast<char>(c1))] =
+                        batch_entry::info_of(kind, 2);
+                }
+            }
+        }
+    }
+};
+
+inline constexpr walk_tables walk_table{};
+
+// The keys of the pairs differ, so that the table holds each.
+constexpr bool pair_keys_differ() noexcept {
+    unsigned seen = 0;
+    unsigned pairs = 0;
+    for (unsigned c0 = 0; c0 < 128; ++c0) {
+        for (unsigned c1 = 0; c1 < 128; ++c1) {
+            if (pair_kind(static_cast<char>(c0), static_cast<char>(c1)) != token_kind::none) {
+                seen |= 1u << pair_key(static_cast<char>(c0), static_cast<char>(c1));
+                ++pairs;
+            }
+        }
+    }
+    unsigned keys = 0;
+    for (; seen != 0; seen &= seen - 1) {
+        ++keys;
+    }
+    return keys == pairs;
+}
+static_assert(pair_keys_differ(), "two pairs share a key of the walk's table");
+
+// The tokens of a block at p, from its masks, into out; returns where the
+// next entry goes. Path says whether the walk may take bits with tzcnt.
+template <class Path>
+EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t,
+                                      batch_entry* out) noexcept {
+    batch_entry* const block_first = out;
+    // Four tokens at a time, so that the loop's end is mispredicted at most
+    // once in four tokens: past the last token the masks are empty, their
+    // lowest bit is taken as the last one of the block (with tzcnt, as the
+    // byte after it, which the block's reach takes in), and the entries so
+    // written are never handed out.
+    const unsigned count = bit_count(t.first);
+    std::uint64_t first = t.first;
+    std::uint64_t last = t.last;
+    for (batch_entry* e = out; e < out + count; e += 4) {
+        for (unsigned k = 0; k < 4; ++k) {
+            unsigned i = 0;
+            unsigned j = 0;
+#ifdef EXPRLEX_X86_BLOCKS
+            if constexpr (Path::has_tzcnt) {
+                i = low_bit_or_64(first);
+                j = low_bit_or_64(last);
+            } else
+#endif
+            {
+                i = low_bit(first | top_bit);
+                j = low_bit(last | top_bit);
+            }
+            first &= first - 1;
+            last &= last - 1;
+            const start_info& s = walk_table.start[static_cast<unsigned char>(p[i])];
+            e[k].first = p + i + s.inner;
+            e[k].info = s.info + (j - i);
+        }
+    }
+    out += count;
+    // Pairs and strings with escapes are few: their tokens are mended
+    // afterwards, found by counting the tokens before them. Many texts have
+    // blocks with no pair in them, one after the other. Of those that have,
+    // the first three pairs go without a branch: when there are fewer, the
+    // slots left over write the entry just past the block's tokens, which
+    // is never handed out as it stands.
+    std::uint64_t pairs = t.pairs & t.first;
+    if (pairs != 0) {
+        for (unsigned k = 0; k < 3; ++k) {
+            const unsigned i = low_bit(pairs | top_bit);
+            batch_entry& e =
+                *choose(pairs != 0, block_first + bit_count(t.first & below_bit(i)), out);
+            e.info = walk_table.pairs[pair_key(p[i], p[i + 1])];
+            pairs &= pairs - 1;
+        }
+        for (; pairs != 0; pairs &= pairs - 1) {
+            const unsigned i = low_bit(pairs);
+            block_first[bit_count(t.first & below_bit(i))].info =
+                walk_table.pairs[pair_key(p[i], p[i + 1])];
+        }
+    }
+    for (std::uint64_t escaped = t.escaped & t.last; escaped != 0; escaped &= escaped - 1) {
+        block_first[bit_count(t.last & below_bit(low_bit(escaped)))].info |=
+            std::uint64_t{1} << batch_entry::escaped_bit;
+    }
+    return out;
+}
+
 }  // namespace detail
-
 }  // namespace exprlex
 
-#undef EXPRLEX_ALWAYS_INLINE
-
-// ---- exprlex/scan/read_number.hpp
-
-// Numbers: digits with at most one '.', and exponent letters with a sign.
-
-namespace exprlex {
-
-// Called only on a decimal digit or '.'.
-inline void scanner::read_number(entry& e) noexcept {
-    read_number(e, cursor_);
-}
-
-// Called only with nothing but decimal digits from the cursor up to from.
-inline void scanner::read_number(entry& e, const char* from) noexcept {
-    const char* start = cursor_;
-    const char* p = from;
-    // These flags are only ever set within one number, never cleared.
-    bool dot_seen = false;
-    bool exponent_seen = false;
-    bool exponent_sign_seen = false;
-    bool exponent_digit_seen = false;
-
-    bool malformed = false;
-    while (!at_end(p)) {
-        const char ch = *p;
-        if (chars::is_decimal(ch)) {
-            // Digits are taken anywhere, a whole run at once; after an exponent
-            // letter they close the window for its sign.
-            exponent_digit_seen = exponent_digit_seen || exponent_seen;
-            p = detail::skip_run(p + 1, end_, detail::digit_run8, chars::is_decimal);
-            continue;
-        } else if (ch == '.') {
-            if (dot_seen) {
-                malformed = true;
-                break;
-            }
-            dot_seen = true;
-        } else if (chars::is_alpha(ch) && chars::same_letter('e', ch)) {
-            // An exponent letter needs a sign or a digit after it; any number
-            // of them may be taken. Only letters are worth the case-folding
-            // call, since nothing else folds to 'e'.
-            if (at_end(p + 1) || !(chars::is_sign_char(p[1]) || chars::is_decimal(p[1]))) {
-                malformed = true;
-                break;
-            }
-            exponent_seen = true;
-        } else if (exponent_seen && !exponent_digit_seen && chars::is_sign_char(ch)) {
-            if (exponent_sign_seen) {
-                malformed = true;
-                break;
-            }
-            exponent_sign_seen = true;
-        } else {
-            break;
-        }
-        ++p;
-    }
-    cursor_ = p;
-    // A malformed number keeps what was taken; the offending character is left
-    // under the cursor, where scanning goes on.
-    e = {start, static_cast<std::size_t>(p - start),
-         malformed ? token_kind::number_error : token_kind::number, false};
-}
-
-}  // namespace exprlex
-
-// ---- exprlex/scan/read_quoted.hpp
-
-// Quoted strings: a body between single quotes, with backslash escapes.
-
-namespace exprlex {
-
-// Called only on a single quote.
-inline void scanner::read_quoted(entry& e) noexcept {
-    const char* body_begin = cursor_ + 1;
-
-    // A quote that is the last character of the text cannot open a literal.
-    if (at_end(body_begin)) {
-        e = {cursor_, 1, token_kind::string_error, false};
-        cursor_ = end_;
-        return;
-    }
-
-    read_quoted(e, body_begin, false);
-}
-
-// Called only on a single quote, with from in the body after it and no
-// backslash before from that escapes from; escape_seen tells whether the
-// body holds a backslash before from.
-inline void scanner::read_quoted(entry& e, const char* from, bool escape_seen) noexcept {
-    const char* body_begin = cursor_ + 1;
-    const char* p = from;
-    // Find the closing quote. A backslash and the character after it are
-    // taken as a pair: the escaped character, whatever it is, neither closes
-    // the literal nor begins another escape.
-    while (!at_end(p)) {
-        // Plain characters go eight at a time while eight remain.
-        if (end_ - p >= 8) {
-            const std::size_t n = detail::plain_run8(p);
-            p += n;
-            if (n == 8) {
-                continue;
-            }
-        }
-        if (*p == '\'') {
-            break;
-        }
-        if (*p == '\\') {
-            escape_seen = true;
-            // A backslash that is the last character escapes nothing and
-            // leaves the literal open.
-            p = at_end(p + 1) ? end_ : p + 2;
-        } else {
-            ++p;
-        }
-    }
-
-    const std::size_t length = static_cast<std::size_t>(p - body_begin);
-    if (at_end(p)) {
-        // Unterminated: the raw body, and nothing after it to scan.
-        e = {body_begin, length, token_kind::string_error, false};
-        cursor_ = end_;
-        return;
-    }
-    // The view is the raw body; its value differs only when it holds an escape.
-    e = {body_begin, length, token_kind::string, escape_seen};
-    // Past the closing quote.
-    cursor_ = p + 1;
-}
-
-}  // namespace exprlex
-
-// ---- exprlex/scan/read_symbol.hpp
+// ---- exprlex/scan/symbols.hpp
 
 // Symbols: a letter, then letters, digits and '_'.
 
 namespace exprlex {
+namespace detail {
+
+// Called only on a letter, with only letters, digits and '_' after it up to
+// from, which the scan takes on from.
+inline batch_entry read_symbol(cursor& c, const char* from) noexcept {
+    const char* start = c.p;
+    c.p =
+        skip_run(from, c.end, name_run8, [](char ch) { return chars::is_alnum(ch) || ch == '_'; });
+    return batch_entry::of(start, static_cast<std::size_t>(c.p - start), token_kind::symbol);
+}
 
 // Called only on a letter.
-inline void scanner::read_symbol(entry& e) noexcept {
-    read_symbol(e, cursor_ + 1);
+inline batch_entry read_symbol(cursor& c) noexcept {
+    return read_symbol(c, c.p + 1);
 }
 
-// Called only on a letter, with only letters, digits and '_' after it up to from.
-inline void scanner::read_symbol(entry& e, const char* from) noexcept {
-    const char* start = cursor_;
-    // Letters, digits and '_' continue a symbol.
-    const char* p = detail::skip_run(from, end_, detail::name_run8,
-                                     [](char c) { return chars::is_alnum(c) || c == '_'; });
-    cursor_ = p;
-    e = {start, static_cast<std::size_t>(p - start), token_kind::symbol, false};
+}  // namespace detail
+}  // namespace exprlex
+
+// ---- exprlex/scan/step.hpp
+
+// One step of the plain path: blanks and comments skipped, then the scanner
+// of the character under the cursor, in the order of the rules.
+
+namespace exprlex {
+namespace detail {
+
+// Scans at most one token into e and leaves c after it; false when only
+// blanks and comments were left.
+inline bool read_token(cursor& c, batch_entry& e) noexcept {
+    skip_blanks(c);
+    if (c.at_end()) {
+        return false;
+    }
+    // Only '#' and '/' can open a comment.
+    if (*c.p == '#' || *c.p == '/') {
+        skip_comments(c);
+        if (c.at_end()) {
+            return false;
+        }
+    }
+
+    const char ch = *c.p;
+    if (chars::is_operator_start(ch)) {
+        e = read_operator(c);
+    } else if (chars::is_alpha(ch)) {
+        e = read_symbol(c);
+    } else if (chars::is_decimal(ch) || ch == '.') {
+        e = read_number(c);
+    } else if (ch == '\'') {
+        e = read_quoted(c);
+    } else {
+        // No scanner claims the character. The token shows it with the one
+        // after it, when there is one, and scanning goes on at that one.
+        const char* p = c.p;
+        e = batch_entry::of(p, c.at_end(p + 1) ? 1u : 2u, token_kind::error);
+        c.p = p + 1;
+    }
+    return true;
 }
 
+}  // namespace detail
+}  // namespace exprlex
+
+// ---- exprlex/bulk/read_blocks.hpp
+
+// The bulk path: the tokens of a text 64 bytes at a time, each block taken
+// through the four stages in turn (classes, strings and comments, token
+// masks, the walk into batch entries), and what one block leaves open
+// carried into the next. The plain scanners take every token the masks do
+// not settle, and whatever runs into the text's last bytes.
+
+namespace exprlex {
+namespace detail {
+
+// The entries a block may need: 64 tokens at most, one more that closes
+// from before it, three more that its walk writes past them, and one for a
+// step after it.
+constexpr std::ptrdiff_t block_entries = 69;
+
+// Called only with c.p where the bulk path stopped, inside what carry holds
+// open: a comment, or a token that goes on into the text's last bytes,
+// which the plain scanners take on from c.p, not from its start again. With
+// no room in the batch for it, the next fill scans the token again from its
+// start. Kept out of the bulk loop, which runs as fast without it.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+inline batch_entry*
+finish_open(const block_carry& carry, cursor& c, batch_entry* out, bool room) noexcept {
+    const char* p = c.p;
+    if (carry.open == block_carry::open_kind::comment) {
+        c.p = finish_open_comment(p, c.end, carry.comment);
+        return out;
+    }
+    c.p = carry.start;
+    if (!room) {
+        return out;
+    }
+    if (carry.open == block_carry::open_kind::string) {
+        // Past the byte that an odd run of backslashes escapes.
+        *out = read_quoted(c, carry.string.escape_next ? p + 1 : p, carry.string.escaped);
+    } else if (carry.open == block_carry::open_kind::name) {
+        *out = read_symbol(c, p);
+    } else {
+        *out = read_number(c, p);
+    }
+    return out + 1;
+}
+
+// Called only with at least block_reach characters left from c.p, which
+// stands between tokens. Scans block by block into the batch from out while
+// block_reach characters remain and the batch has room, up to batch_end,
+// for a block's tokens; returns where the next entry goes.
+template <class Path>
+EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
+                                             const batch_entry* batch_end) noexcept {
+    const char* p = c.p;
+    const batch_entry* const room = batch_end - block_entries;
+    block_carry carry;
+    while (out <= room && c.end - p >= block_reach) {
+        const block_masks m = Path::classify(p);
+        const word_continued w = continue_word(m, carry);
+        if (w.plain != nullptr) {
+            // A word from an earlier block that the masks do not settle.
+            cursor from{w.plain, c.end};
+            if (read_token(from, *out)) {
+                ++out;
+            }
+            p = from.p;
+            continue;
+        }
+        if (w.whole) {
+            p += block_size;
+            continue;
+        }
+        if (w.closed != nullptr) {
+            *out++ =
+                batch_entry::of(w.closed, static_cast<std::size_t>(p + w.end - w.closed), w.kind);
+        }
+        const block_regions r = find_regions(p, m, carry, w.run);
+        if (r.closed_string != nullptr) {
+            const char* body = r.closed_string + 1;
+            *out++ = batch_entry::of(body, static_cast<std::size_t>(p + r.closed_at - body),
+                                     token_kind::string, r.closed_escaped);
+        }
+        if (r.all_string) {
+            p += block_size;
+            continue;
+        }
+        const block_tokens t = find_tokens(p, m, r, w, carry);
+        out = walk<Path>(p, t, out);
+        const char* next = p + t.advance;
+        if (carry.open == block_carry::open_kind::comment) {
+            // The next block begins after the comment, skipped by its closer alone.
+            const comment_skip skip = skip_open_comment<Path>(p + block_size, c.end, carry.comment);
+            next = skip.resume;
+            carry.comment = skip.still_open;
+            if (skip.still_open.kind == comment_kind::none) {
+                carry.open = block_carry::open_kind::nothing;
+            }
+        }
+        p = next;
+        if (t.step == block_step::next_block) {
+            continue;
+        }
+        // A token that the masks leave, scanned from where they stopped.
+        cursor at{p, c.end};
+        if (t.step == block_step::name) {
+            *out++ = read_symbol(at);
+        } else if (t.step == block_step::number) {
+            *out++ = read_number(at);
+        } else if (read_token(at, *out)) {
+            ++out;
+        }
+        p = at.p;
+    }
+    c.p = p;
+    if (carry.open != block_carry::open_kind::nothing) {
+        out = finish_open(carry, c, out, out <= room);
+    }
+    return out;
+}
+
+}  // namespace detail
 }  // namespace exprlex
 
 // ---- exprlex/scanner.cpp
@@ -2294,36 +2708,57 @@ namespace exprlex {
 
 namespace scanner_local {
 
+using detail::batch_entry;
+using detail::cursor;
+
 // Every kind a token can have fits in the seven bits an entry keeps for it:
 // the operators' kinds are their own codes, all below 128, and greater is the
 // largest of the named kinds.
 constexpr bool kinds_fit_entries() noexcept {
+    constexpr std::uint64_t kinds = std::uint64_t{1} << (64 - batch_entry::kind_shift);
     for (unsigned c = 0; c < 256; ++c) {
-        if (static_cast<std::uint64_t>(operator_kind(static_cast<char>(c))) >=
-            (std::uint64_t{1} << (64 - detail::entry_kind_shift))) {
+        if (static_cast<std::uint64_t>(operator_kind(static_cast<char>(c))) >= kinds) {
             return false;
         }
     }
-    return static_cast<std::uint64_t>(token_kind::greater) <
-           (std::uint64_t{1} << (64 - detail::entry_kind_shift));
+    return static_cast<std::uint64_t>(token_kind::greater) < kinds;
 }
 static_assert(kinds_fit_entries(), "a token kind does not fit in a batch entry");
 
-using bulk_reader = unsigned (*)(scanner& s, unsigned n) noexcept;
+// The bulk path of each classifier, each compiled for its instruction set.
+inline batch_entry* read_blocks_portable(cursor& c, batch_entry* out,
+                                         const batch_entry* batch_end) noexcept {
+    return detail::read_blocks<detail::portable_path>(c, out, batch_end);
+}
+#ifdef EXPRLEX_X86_BLOCKS
+// Each on a cache line of its own: where the linker would put them, the
+// alignment of their loops, and so their speed, changed by a few percent with
+// unrelated code elsewhere.
+__attribute__((aligned(64))) inline batch_entry* read_blocks_sse2(cursor& c, batch_entry* out,
+                                                           const batch_entry* batch_end) noexcept {
+    return detail::read_blocks<detail::sse2_path>(c, out, batch_end);
+}
+// Every processor with AVX2 has these bit instructions too.
+__attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) inline batch_entry* read_blocks_avx2(
+    cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+    return detail::read_blocks<detail::avx2_path>(c, out, batch_end);
+}
+#endif
 
-inline bulk_reader reader_for(detail::scan_path path) noexcept {
+inline detail::bulk_reader reader_for(detail::scan_path path) noexcept {
     switch (path) {
         case detail::scan_path::plain: return nullptr;
-        case detail::scan_path::blocks: return detail::bulk_access::portable;
+        case detail::scan_path::blocks: return read_blocks_portable;
 #ifdef EXPRLEX_X86_BLOCKS
-        case detail::scan_path::sse2: return detail::bulk_access::sse2;
+        case detail::scan_path::sse2: return read_blocks_sse2;
         case detail::scan_path::avx2:
             return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt")
-                       ? detail::bulk_access::avx2
+                       ? read_blocks_avx2
                        : nullptr;
 #else
-        default: return nullptr;
+        case detail::scan_path::sse2:
+        case detail::scan_path::avx2: return nullptr;
 #endif
     }
     return nullptr;
@@ -2380,12 +2815,12 @@ inline scanner& scanner::operator=(const scanner& other) noexcept {
     end_ = other.end_;
     read_bulk_ = other.read_bulk_;
     cursor_ = other.cursor_;
-    // Only the tokens still waiting are worth copying, to the same places.
+    // Only the tokens still waiting are worth copying, to the same places,
+    // and the last one handed out, from which the position is derived.
     for (unsigned i = other.head_; i < other.count_; ++i) {
         batch_[i] = other.batch_[i];
     }
     if (other.head_ > 0) {
-        // The position after the last token handed out is derived from it.
         batch_[other.head_ - 1] = other.batch_[other.head_ - 1];
     }
     head_ = other.head_;
@@ -2399,7 +2834,7 @@ inline std::size_t scanner::position() const noexcept {
         return batch_position_;
     }
     // Just after the characters the last token was scanned from.
-    const entry& e = batch_[head_ - 1];
+    const batch_entry& e = batch_[head_ - 1];
     const token_view last{e.kind(), std::string_view(e.first, e.length()),
                           static_cast<std::size_t>(e.first - begin_), e.escaped()};
     return last.source_end();
@@ -2408,130 +2843,25 @@ inline std::size_t scanner::position() const noexcept {
 inline bool scanner::refill() noexcept {
     batch_position_ = position();
     head_ = 0;
-    unsigned n = 0;
-    if (read_bulk_ != nullptr &&
-        end_ - cursor_ >= static_cast<std::ptrdiff_t>(detail::block_reach)) {
-        n = read_bulk_(*this, 0);
+    cursor c{cursor_, end_};
+    batch_entry* out = batch_;
+    batch_entry* const batch_end = batch_ + batch_size;
+    if (read_bulk_ != nullptr && c.end - c.p >= detail::block_reach) {
+        out = read_bulk_(c, out, batch_end);
     }
     // The last characters, and all of them on the plain path.
-    if (read_bulk_ == nullptr ||
-        end_ - cursor_ < static_cast<std::ptrdiff_t>(detail::block_reach)) {
-        while (n < batch_size && !at_end(cursor_) && read_next_token(batch_[n])) {
-            ++n;
+    if (read_bulk_ == nullptr || c.end - c.p < detail::block_reach) {
+        while (out < batch_end && !c.at_end() && detail::read_token(c, *out)) {
+            ++out;
         }
     }
-    count_ = n;
-    if (n == 0) {
+    cursor_ = c.p;
+    count_ = static_cast<unsigned>(out - batch_);
+    if (count_ == 0) {
         // Only blanks and comments were left.
         batch_position_ = static_cast<std::size_t>(end_ - begin_);
     }
-    return n != 0;
-}
-
-inline bool scanner::read_next_token(entry& e) noexcept {
-    skip_blanks();
-    if (at_end(cursor_)) {
-        return false;
-    }
-    // Only '#' and '/' can open a comment.
-    if (*cursor_ == '#' || *cursor_ == '/') {
-        skip_comment();
-        if (at_end(cursor_)) {
-            return false;
-        }
-    }
-
-    const char c = *cursor_;
-    if (chars::is_operator_start(c)) {
-        read_operator(e);
-    } else if (chars::is_alpha(c)) {
-        read_symbol(e);
-    } else if (chars::is_decimal(c) || c == '.') {
-        read_number(e);
-    } else if (c == '\'') {
-        read_quoted(e);
-    } else {
-        // No scanner claims the character. The token shows it with the one
-        // after it, when there is one, and scanning goes on at that one.
-        const char* p = cursor_;
-        e = {p, at_end(p + 1) ? 1u : 2u, token_kind::error, false};
-        cursor_ = p + 1;
-    }
-    return true;
-}
-
-inline void scanner::skip_blanks() noexcept {
-    const char* p = cursor_;
-    // Most tokens are apart by one space or none; stepping over a single space
-    // without a branch saves a misprediction on each of them.
-    p += !at_end(p) && *p == ' ';
-    if (at_end(p) || !chars::is_blank(*p)) {
-        cursor_ = p;
-        return;
-    }
-    // A longer run.
-    cursor_ = detail::skip_run(p, end_, detail::blank_run8, chars::is_blank);
-}
-
-inline void scanner::skip_comment() noexcept {
-    // A whole run of comments and the blanks between them, as a loop so that
-    // stack use does not grow with the number of comments.
-    for (;;) {
-        // An opener needs two characters, so a final '#' or '/' opens nothing.
-        if (at_end(cursor_) || at_end(cursor_ + 1)) {
-            return;
-        }
-        int mode = 0;
-        int increment = 0;
-        if (!comment_opens(cursor_[0], cursor_[1], mode, increment)) {
-            return;
-        }
-        cursor_ = find_closer(cursor_ + increment, mode);
-        // An unclosed comment runs silently to the end of the text.
-        if (at_end(cursor_)) {
-            return;
-        }
-        // Past the closer: a line feed, or "*/".
-        cursor_ += mode;
-        skip_blanks();
-    }
-}
-
-inline const char* scanner::find_closer(const char* p, int mode) const noexcept {
-    // Both closers begin with one known character, which memchr finds fast.
-    const char first = mode == 1 ? '\n' : '*';
-    while (!at_end(p)) {
-        const void* hit = std::memchr(p, first, static_cast<std::size_t>(end_ - p));
-        if (hit == nullptr) {
-            break;
-        }
-        p = static_cast<const char*>(hit);
-        // At the last character there is nothing after it to complete "*/".
-        if (comment_closes(p[0], at_end(p + 1) ? '\0' : p[1], mode)) {
-            return p;
-        }
-        ++p;
-    }
-    return end_;
-}
-
-inline bool scanner::comment_opens(char c0, char c1, int& mode, int& increment) noexcept {
-    mode = 0;
-    if (c0 == '#') {
-        mode = 1;
-        increment = 1;
-    } else if (c0 == '/' && c1 == '/') {
-        mode = 1;
-        increment = 2;
-    } else if (c0 == '/' && c1 == '*') {
-        mode = 2;
-        increment = 2;
-    }
-    return mode != 0;
-}
-
-inline bool scanner::comment_closes(char c0, char c1, int mode) noexcept {
-    return (mode == 1 && c0 == '\n') || (mode == 2 && c0 == '*' && c1 == '/');
+    return count_ != 0;
 }
 
 inline std::string unescape(std::string_view body) {

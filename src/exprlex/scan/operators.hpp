@@ -1,10 +1,10 @@
 // Operators: the eight two-character forms, and every operator character alone.
 #pragma once
 
-#include "exprlex/scanner.hpp"
+#include "exprlex/detail/batch.hpp"
+#include "exprlex/token.hpp"
 
 namespace exprlex {
-
 namespace detail {
 
 // The kind of a two-character operator, or none when the pair is not one.
@@ -32,24 +32,22 @@ constexpr token_kind pair_kind(char c0, char c1) noexcept {
     return token_kind::none;
 }
 
-}  // namespace detail
-
 // Called only on an operator character.
-inline void scanner::read_operator(entry& e) noexcept {
-    const char* p = cursor_;
+inline batch_entry read_operator(cursor& c) noexcept {
+    const char* p = c.p;
     // Pairs are taken greedily, with no look-ahead past the second character.
-    if (!at_end(p + 1)) {
-        const token_kind kind = detail::pair_kind(p[0], p[1]);
+    if (!c.at_end(p + 1)) {
+        const token_kind kind = pair_kind(p[0], p[1]);
         if (kind != token_kind::none) {
-            e = {p, 2, kind, false};
-            cursor_ = p + 2;
-            return;
+            c.p = p + 2;
+            return batch_entry::of(p, 2, kind);
         }
     }
     // ';' shares its code with the end of the text, '&' and '|' are symbols,
     // and '<', '=' and '>' alone have the codes of less, equal and greater.
-    e = {p, 1, operator_kind(*p), false};
-    cursor_ = p + 1;
+    c.p = p + 1;
+    return batch_entry::of(p, 1, operator_kind(*p));
 }
 
+}  // namespace detail
 }  // namespace exprlex

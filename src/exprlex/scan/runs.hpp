@@ -1,7 +1,7 @@
-// Word-at-a-time versions of the character classes, for the long runs on the
-// lexer's hot path: eight characters are judged with a few integer operations
-// and no branch per character. Each agrees with its per-character class in
-// chars.hpp for every byte value.
+// Runs of a character class eight characters at a time, for the long runs of
+// the plain scanners: a word of eight is judged with a few integer operations
+// and no branch per character. Each restates a class of chars.hpp, and a
+// test holds it to that class for every byte value in every lane.
 #pragma once
 
 #include <cstddef>

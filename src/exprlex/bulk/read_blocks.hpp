@@ -1,0 +1,136 @@
+// The bulk path: the tokens of a text 64 bytes at a time, each block taken
+// through the four stages in turn (classes, strings and comments, token
+// masks, the walk into batch entries), and what one block leaves open
+// carried into the next. The plain scanners take every token the masks do
+// not settle, and whatever runs into the text's last bytes.
+#pragma once
+
+#include <cstddef>
+
+#include "exprlex/bulk/bits.hpp"
+#include "exprlex/bulk/carry.hpp"
+#include "exprlex/bulk/classify.hpp"
+#include "exprlex/bulk/regions.hpp"
+#include "exprlex/bulk/tokens.hpp"
+#include "exprlex/bulk/walk.hpp"
+#include "exprlex/detail/batch.hpp"
+#include "exprlex/scan/comments.hpp"
+#include "exprlex/scan/numbers.hpp"
+#include "exprlex/scan/step.hpp"
+#include "exprlex/scan/strings.hpp"
+#include "exprlex/scan/symbols.hpp"
+
+namespace exprlex {
+namespace detail {
+
+// The entries a block may need: 64 tokens at most, one more that closes
+// from before it, three more that its walk writes past them, and one for a
+// step after it.
+constexpr std::ptrdiff_t block_entries = 69;
+
+// Called only with c.p where the bulk path stopped, inside what carry holds
+// open: a comment, or a token that goes on into the text's last bytes,
+// which the plain scanners take on from c.p, not from its start again. With
+// no room in the batch for it, the next fill scans the token again from its
+// start. Kept out of the bulk loop, which runs as fast without it.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+inline batch_entry*
+finish_open(const block_carry& carry, cursor& c, batch_entry* out, bool room) noexcept {
+    const char* p = c.p;
+    if (carry.open == block_carry::open_kind::comment) {
+        c.p = finish_open_comment(p, c.end, carry.comment);
+        return out;
+    }
+    c.p = carry.start;
+    if (!room) {
+        return out;
+    }
+    if (carry.open == block_carry::open_kind::string) {
+        // Past the byte that an odd run of backslashes escapes.
+        *out = read_quoted(c, carry.string.escape_next ? p + 1 : p, carry.string.escaped);
+    } else if (carry.open == block_carry::open_kind::name) {
+        *out = read_symbol(c, p);
+    } else {
+        *out = read_number(c, p);
+    }
+    return out + 1;
+}
+
+// Called only with at least block_reach characters left from c.p, which
+// stands between tokens. Scans block by block into the batch from out while
+// block_reach characters remain and the batch has room, up to batch_end,
+// for a block's tokens; returns where the next entry goes.
+template <class Path>
+EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
+                                             const batch_entry* batch_end) noexcept {
+    const char* p = c.p;
+    const batch_entry* const room = batch_end - block_entries;
+    block_carry carry;
+    while (out <= room && c.end - p >= block_reach) {
+        const block_masks m = Path::classify(p);
+        const word_continued w = continue_word(m, carry);
+        if (w.plain != nullptr) {
+            // A word from an earlier block that the masks do not settle.
+            cursor from{w.plain, c.end};
+            if (read_token(from, *out)) {
+                ++out;
+            }
+            p = from.p;
+            continue;
+        }
+        if (w.whole) {
+            p += block_size;
+            continue;
+        }
+        if (w.closed != nullptr) {
+            *out++ =
+                batch_entry::of(w.closed, static_cast<std::size_t>(p + w.end - w.closed), w.kind);
+        }
+        const block_regions r = find_regions(p, m, carry, w.run);
+        if (r.closed_string != nullptr) {
+            const char* body = r.closed_string + 1;
+            *out++ = batch_entry::of(body, static_cast<std::size_t>(p + r.closed_at - body),
+                                     token_kind::string, r.closed_escaped);
+        }
+        if (r.all_string) {
+            p += block_size;
+            continue;
+        }
+        const block_tokens t = find_tokens(p, m, r, w, carry);
+        out = walk<Path>(p, t, out);
+        const char* next = p + t.advance;
+        if (carry.open == block_carry::open_kind::comment) {
+            // The next block begins after the comment, skipped by its closer alone.
+            const comment_skip skip = skip_open_comment<Path>(p + block_size, c.end, carry.comment);
+            next = skip.resume;
+            carry.comment = skip.still_open;
+            if (skip.still_open.kind == comment_kind::none) {
+                carry.open = block_carry::open_kind::nothing;
+            }
+        }
+        p = next;
+        if (t.step == block_step::next_block) {
+            continue;
+        }
+        // A token that the masks leave, scanned from where they stopped.
+        cursor at{p, c.end};
+        if (t.step == block_step::name) {
+            *out++ = read_symbol(at);
+        } else if (t.step == block_step::number) {
+            *out++ = read_number(at);
+        } else if (read_token(at, *out)) {
+            ++out;
+        }
+        p = at.p;
+    }
+    c.p = p;
+    if (carry.open != block_carry::open_kind::nothing) {
+        out = finish_open(carry, c, out, out <= room);
+    }
+    return out;
+}
+
+}  // namespace detail
+}  // namespace exprlex

@@ -1,0 +1,158 @@
+// Stage 4 of the bulk path: the walk from a block's token masks to batch
+// entries, one bit of each mask per token, with no branch on what the token
+// is: its kind comes from a table by its first byte, and the few pairs and
+// escaped strings are mended afterwards.
+#pragma once
+
+#include <cstdint>
+
+#include "exprlex/bulk/bits.hpp"
+#include "exprlex/bulk/tokens.hpp"
+#include "exprlex/chars.hpp"
+#include "exprlex/detail/batch.hpp"
+#include "exprlex/scan/operators.hpp"
+
+namespace exprlex {
+namespace detail {
+
+// What the walk needs to know of a token from its first byte.
+struct start_info {
+    // The info word of the token's entry, less the distance from its first
+    // to its last byte: the kind, and the length that distance leaves out:
+    // 1, but -1 for a string, which leaves both quotes out, and 2 for an
+    // error, whose view takes the byte after it too. A string is at least
+    // two bytes, so the sum never borrows from the kind.
+    std::uint64_t info = 0;
+    // 1 for a quote: the view is the body, from the byte after it.
+    std::uint64_t inner = 0;
+};
+
+// A key of the low bits of both bytes of a pair, which differs for each of
+// the eight pairs.
+constexpr unsigned pair_key(char c0, char c1) noexcept {
+    return (static_cast<unsigned char>(c0) & 7u) | ((static_cast<unsigned char>(c1) & 3u) << 3);
+}
+
+struct walk_tables {
+    start_info start[256];
+    // The info word of each pair, by its key.
+    std::uint64_t pairs[32];
+
+    constexpr walk_tables() noexcept : start(), pairs() {
+        for (unsigned c = 0; c < 256; ++c) {
+            const char ch = static_cast<char>(c);
+            start_info& s = start[c];
+            if (chars::is_alpha(ch)) {
+                s.info = batch_entry::info_of(token_kind::symbol, 1);
+            } else if (chars::is_decimal(ch) || ch == '.') {
+                s.info = batch_entry::info_of(token_kind::number, 1);
+            } else if (ch == '\'') {
+                s.info = batch_entry::info_of(token_kind::string, 0) - 1;
+                s.inner = 1;
+            } else if (chars::is_operator_start(ch)) {
+                s.info = batch_entry::info_of(operator_kind(ch), 1);
+            } else {
+                s.info = batch_entry::info_of(token_kind::error, 2);
+            }
+        }
+        // Every pair of operator characters that pair_kind knows.
+        for (unsigned c0 = 0; c0 < 128; ++c0) {
+            for (unsigned c1 = 0; c1 < 128; ++c1) {
+                const token_kind kind = pair_kind(static_cast<char>(c0), static_cast<char>(c1));
+                if (kind != token_kind::none) {
+                    pairs[pair_key(static_cast<char>(c0), static_cast<char>(c1))] =
+                        batch_entry::info_of(kind, 2);
+                }
+            }
+        }
+    }
+};
+
+inline constexpr walk_tables walk_table{};
+
+// The keys of the pairs differ, so that the table holds each.
+constexpr bool pair_keys_differ() noexcept {
+    unsigned seen = 0;
+    unsigned pairs = 0;
+    for (unsigned c0 = 0; c0 < 128; ++c0) {
+        for (unsigned c1 = 0; c1 < 128; ++c1) {
+            if (pair_kind(static_cast<char>(c0), static_cast<char>(c1)) != token_kind::none) {
+                seen |= 1u << pair_key(static_cast<char>(c0), static_cast<char>(c1));
+                ++pairs;
+            }
+        }
+    }
+    unsigned keys = 0;
+    for (; seen != 0; seen &= seen - 1) {
+        ++keys;
+    }
+    return keys == pairs;
+}
+static_assert(pair_keys_differ(), "two pairs share a key of the walk's table");
+
+// The tokens of a block at p, from its masks, into out; returns where the
+// next entry goes. Path says whether the walk may take bits with tzcnt.
+template <class Path>
+EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t,
+                                      batch_entry* out) noexcept {
+    batch_entry* const block_first = out;
+    // Four tokens at a time, so that the loop's end is mispredicted at most
+    // once in four tokens: past the last token the masks are empty, their
+    // lowest bit is taken as the last one of the block (with tzcnt, as the
+    // byte after it, which the block's reach takes in), and the entries so
+    // written are never handed out.
+    const unsigned count = bit_count(t.first);
+    std::uint64_t first = t.first;
+    std::uint64_t last = t.last;
+    for (batch_entry* e = out; e < out + count; e += 4) {
+        for (unsigned k = 0; k < 4; ++k) {
+            unsigned i = 0;
+            unsigned j = 0;
+#ifdef EXPRLEX_X86_BLOCKS
+            if constexpr (Path::has_tzcnt) {
+                i = low_bit_or_64(first);
+                j = low_bit_or_64(last);
+            } else
+#endif
+            {
+                i = low_bit(first | top_bit);
+                j = low_bit(last | top_bit);
+            }
+            first &= first - 1;
+            last &= last - 1;
+            const start_info& s = walk_table.start[static_cast<unsigned char>(p[i])];
+            e[k].first = p + i + s.inner;
+            e[k].info = s.info + (j - i);
+        }
+    }
+    out += count;
+    // Pairs and strings with escapes are few: their tokens are mended
+    // afterwards, found by counting the tokens before them. Many texts have
+    // blocks with no pair in them, one after the other. Of those that have,
+    // the first three pairs go without a branch: when there are fewer, the
+    // slots left over write the entry just past the block's tokens, which
+    // is never handed out as it stands.
+    std::uint64_t pairs = t.pairs & t.first;
+    if (pairs != 0) {
+        for (unsigned k = 0; k < 3; ++k) {
+            const unsigned i = low_bit(pairs | top_bit);
+            batch_entry& e =
+                *choose(pairs != 0, block_first + bit_count(t.first & below_bit(i)), out);
+            e.info = walk_table.pairs[pair_key(p[i], p[i + 1])];
+            pairs &= pairs - 1;
+        }
+        for (; pairs != 0; pairs &= pairs - 1) {
+            const unsigned i = low_bit(pairs);
+            block_first[bit_count(t.first & below_bit(i))].info =
+                walk_table.pairs[pair_key(p[i], p[i + 1])];
+        }
+    }
+    for (std::uint64_t escaped = t.escaped & t.last; escaped != 0; escaped &= escaped - 1) {
+        block_first[bit_count(t.last & below_bit(low_bit(escaped)))].info |=
+            std::uint64_t{1} << batch_entry::escaped_bit;
+    }
+    return out;
+}
+
+}  // namespace detail
+}  // namespace exprlex
