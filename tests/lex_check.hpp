@@ -85,10 +85,76 @@ inline std::vector<exprlex::token> scan_until_failure(std::string_view text) {
     return out;
 }
 
+// One view as a path hands it out, by where it lies in its text, and the
+// position after it.
+struct placed_view {
+    token_kind kind;
+    std::size_t offset;
+    std::size_t size;
+    bool escaped;
+    std::size_t position;
+    bool operator==(const placed_view& o) const {
+        return kind == o.kind && offset == o.offset && size == o.size && escaped == o.escaped &&
+               position == o.position;
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const placed_view& v) {
+    return os << exprlex::kind_name(v.kind) << " at " << v.offset << " of " << v.size
+              << (v.escaped ? " escaped" : "") << ", then " << v.position;
+}
+
+inline std::vector<placed_view> views_on(std::string_view text, exprlex::detail::scan_path path) {
+    const exact_copy copy(text);
+    exprlex::scanner scanner(copy.view(), path);
+    std::vector<placed_view> out;
+    exprlex::token_view v;
+    while (scanner.next(v)) {
+        out.push_back({v.kind, v.offset, v.text.size(), v.escaped, scanner.position()});
+    }
+    return out;
+}
+
+// The text placed at every offset 0 to 63 of a block, blanks before it and a
+// line feed and blanks after it, enough for the bulk path to take all of it,
+// in the first block or across the edge into the second: every path gives
+// the views of the plain path, which are the text's own, moved by the
+// offset, unless what follows the text changes them (an open string, an
+// error on the last character).
+inline void expect_on_every_path_in_blocks(const std::string& text) {
+    using exprlex::detail::scan_path;
+    const std::string after = "\n" + std::string(70, ' ');
+    const std::vector<placed_view> own = views_on(text, scan_path::plain);
+    const bool unchanged = views_on(text + after, scan_path::plain) == own;
+    for (std::size_t at = 0; at < 64; ++at) {
+        const std::string placed = std::string(at, ' ') + text + after;
+        std::vector<placed_view> want = own;
+        for (placed_view& v : want) {
+            v.offset += at;
+            v.position += at;
+        }
+        if (!unchanged) {
+            want = views_on(placed, scan_path::plain);
+        }
+        for (const scan_path path : {scan_path::blocks, scan_path::sse2, scan_path::avx2}) {
+            if (!exprlex::detail::path_supported(path)) {
+                continue;
+            }
+            SCOPED_TRACE("placed at " + std::to_string(at) + " of a block, path " +
+                         std::to_string(static_cast<int>(path)));
+            EXPECT_EQ(views_on(placed, path), want);
+            if (::testing::Test::HasFailure()) {
+                return;
+            }
+        }
+    }
+}
+
 // Tokenizes r.text with lexer and checks the whole outcome: the result, each
 // token (kind, text, offset), that only the last token may be a failure and
 // that it is one exactly when the run failed, and the end token; then that
-// the scanner, on a copy with nothing after it, agrees.
+// the scanner, on a copy with nothing after it, agrees, and every path of it
+// with the text placed in blocks.
 inline void expect_run(exprlex::tokenizer& lexer, const row& r) {
     SCOPED_TRACE("text \"" + show(r.text) + "\"");
     const bool ok = lexer.tokenize(r.text);
@@ -121,6 +187,8 @@ inline void expect_run(exprlex::tokenizer& lexer, const row& r) {
         EXPECT_EQ(show(scanned[i].text), show(got[i].text));
         EXPECT_EQ(scanned[i].offset, got[i].offset);
     }
+    // And so does each path of the scanner, with the text in blocks.
+    expect_on_every_path_in_blocks(r.text);
 }
 
 inline void expect_runs(const std::vector<row>& rows) {

@@ -57,6 +57,7 @@ void expect_scan(const scan_row& row) {
     EXPECT_EQ(t.text.data(), last.text.data());
     EXPECT_EQ(t.offset, last.offset);
     EXPECT_EQ(scanner.position(), row.text.size());
+    lex_check::expect_on_every_path_in_blocks(row.text);
 }
 
 // The shared table of texts and their views, which the bindings' tests read
@@ -162,6 +163,54 @@ TEST(Scanner, RangeForIteratorsAndCopies) {
     EXPECT_EQ(empty.begin(), empty.end());
     EXPECT_FALSE(empty.next(t));
     EXPECT_EQ(empty.position(), 0u);
+}
+
+// A copy, made or assigned at any point of a batch (fresh, in the middle,
+// just before and after a refill, at the end), scans on exactly as the
+// original does, on every path; so does the original.
+TEST(Scanner, CopiesScanOnAsTheOriginalFromEveryPoint) {
+    using exprlex::detail::scan_path;
+    std::string text;
+    for (int i = 0; text.size() < 3000; ++i) {
+        text += "v" + std::to_string(i) + " + 'a\\'b' 1.5 $" + (i % 5 == 0 ? " 1..2 # c\n" : " ");
+    }
+    const std::string other = "other := 1 + 2 * 3 $ " + std::string(200, 'x');
+    for (const scan_path path :
+         {scan_path::plain, scan_path::blocks, scan_path::sse2, scan_path::avx2}) {
+        if (!exprlex::detail::path_supported(path)) {
+            continue;
+        }
+        SCOPED_TRACE("path " + std::to_string(static_cast<int>(path)));
+        const std::vector<lex_check::placed_view> all = lex_check::views_on(text, path);
+        ASSERT_GT(all.size(), 600u);
+        // The views after the first n, as a scanner standing there gives them.
+        const auto rest_of = [&](exprlex::scanner& s, std::size_t n) {
+            std::vector<lex_check::placed_view> got;
+            token_view v;
+            while (s.next(v)) {
+                got.push_back({v.kind, v.offset, v.text.size(), v.escaped, s.position()});
+            }
+            EXPECT_EQ(got, std::vector<lex_check::placed_view>(all.begin() + n, all.end()));
+            EXPECT_EQ(s.position(), text.size());
+        };
+        for (std::size_t n = 0; n <= all.size() && !HasFailure(); ++n) {
+            SCOPED_TRACE("after " + std::to_string(n) + " views");
+            exprlex::scanner original(text, path);
+            token_view v;
+            for (std::size_t i = 0; i < n; ++i) {
+                ASSERT_TRUE(original.next(v));
+            }
+            exprlex::scanner made(original);
+            exprlex::scanner assigned(other, path);
+            assigned.next(v);
+            assigned = original;
+            EXPECT_EQ(made.position(), original.position());
+            EXPECT_EQ(assigned.position(), original.position());
+            rest_of(made, n);
+            rest_of(assigned, n);
+            rest_of(original, n);
+        }
+    }
 }
 
 TEST(Scanner, UnescapeResolvesAsTheTokenizerDoes) {

@@ -680,7 +680,7 @@ class tokenizer {
 // exprlex: a lexical analyser for arithmetic and logical expression text.
 // This is the one header a user includes.
 
-// ---- exprlex/bulk/bits.hpp
+// ---- exprlex/bits.hpp
 
 // Bit primitives of the bulk path, over 64-bit masks in which bit i stands
 // for byte i of a block. They know nothing of the grammar.
@@ -1622,25 +1622,30 @@ struct lookups {
     __m256i first;
 };
 
-#define EXPRLEX_LOOKUP(c, k)                                                                      \
-    _mm256_and_si256(                                                                             \
-        _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(nibbles.low[k])),  \
-                            _mm256_and_si256(c, _mm256_set1_epi8(0x0f))),                         \
-        _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(nibbles.high[k])), \
-                            _mm256_and_si256(_mm256_srli_epi16(c, 4), _mm256_set1_epi8(0x0f))))
+// The bits of a group for each of the 32 bytes of c.
+template <unsigned group_index>
+__attribute__((target("avx2"), always_inline)) inline __m256i lookup(__m256i c) noexcept {
+    const __m256i low_halves = _mm256_and_si256(c, _mm256_set1_epi8(0x0f));
+    const __m256i high_halves = _mm256_and_si256(_mm256_srli_epi16(c, 4), _mm256_set1_epi8(0x0f));
+    return _mm256_and_si256(
+        _mm256_shuffle_epi8(
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(nibbles.low[group_index])),
+            low_halves),
+        _mm256_shuffle_epi8(
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(nibbles.high[group_index])),
+            high_halves));
+}
 
 __attribute__((target("avx2"), always_inline)) inline lookups look_up(const char* p) noexcept {
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
     lookups n;
-    n.word = EXPRLEX_LOOKUP(c, word_group);
-    n.mark = EXPRLEX_LOOKUP(c, mark_group);
-    n.first = EXPRLEX_LOOKUP(c, first_group);
-    n.pair = _mm256_and_si256(n.first, EXPRLEX_LOOKUP(next, second_group));
+    n.word = lookup<word_group>(c);
+    n.mark = lookup<mark_group>(c);
+    n.first = lookup<first_group>(c);
+    n.pair = _mm256_and_si256(n.first, lookup<second_group>(next));
     return n;
 }
-
-#undef EXPRLEX_LOOKUP
 
 // Bit k of each byte moved to its top bit, where movemask reads it; the
 // shift crosses into the next byte only below its top bit.

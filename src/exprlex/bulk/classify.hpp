@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "exprlex/bulk/bits.hpp"
+#include "exprlex/bits.hpp"
 #include "exprlex/chars.hpp"
 #include "exprlex/scan/comments.hpp"
 #include "exprlex/scan/numbers.hpp"

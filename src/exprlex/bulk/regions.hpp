@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "exprlex/bulk/bits.hpp"
+#include "exprlex/bits.hpp"
 #include "exprlex/bulk/carry.hpp"
 #include "exprlex/bulk/classify.hpp"
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "exprlex/bulk/bits.hpp"
+#include "exprlex/bits.hpp"
 #include "exprlex/bulk/carry.hpp"
 #include "exprlex/bulk/classify.hpp"
 #include "exprlex/bulk/regions.hpp"

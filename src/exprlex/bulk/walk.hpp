@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "exprlex/bulk/bits.hpp"
+#include "exprlex/bits.hpp"
 #include "exprlex/bulk/tokens.hpp"
 #include "exprlex/chars.hpp"
 #include "exprlex/detail/batch.hpp"

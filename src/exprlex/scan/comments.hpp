@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "exprlex/bulk/bits.hpp"
+#include "exprlex/bits.hpp"
 #include "exprlex/detail/batch.hpp"
 #include "exprlex/scan/blanks.hpp"
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "exprlex/bulk/bits.hpp"
+#include "exprlex/bits.hpp"
 #include "exprlex/chars.hpp"
 #include "exprlex/detail/batch.hpp"
 #include "exprlex/scan/runs.hpp"
