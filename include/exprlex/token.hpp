@@ -151,11 +151,10 @@ struct token_view {
         return body ? offset - 1 : offset;
     }
     std::size_t source_end() const noexcept {
-        switch (kind) {
-            case token_kind::error: return offset + 1;
-            case token_kind::string: return offset + text.size() + 1;
-            default: return offset + text.size();
+        if (kind == token_kind::error) {
+            return offset + 1;
         }
+        return offset + text.size() + (kind == token_kind::string ? 1 : 0);
     }
 };
 

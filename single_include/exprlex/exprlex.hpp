@@ -318,11 +318,10 @@ struct token_view {
         return body ? offset - 1 : offset;
     }
     std::size_t source_end() const noexcept {
-        switch (kind) {
-            case token_kind::error: return offset + 1;
-            case token_kind::string: return offset + text.size() + 1;
-            default: return offset + text.size();
+        if (kind == token_kind::error) {
+            return offset + 1;
         }
+        return offset + text.size() + (kind == token_kind::string ? 1 : 0);
     }
 };
 
@@ -423,6 +422,13 @@ class line_index {
 namespace exprlex {
 namespace detail {
 
+// A count that fits std::size_t, whatever its width: a template, so that
+// where the two types are one no build sees a cast to the same type.
+template <class Count>
+constexpr std::size_t to_size(Count n) noexcept {
+    return static_cast<std::size_t>(n);
+}
+
 // A scanned token: its first character, and in one word its length, whether
 // it is escaped and its kind, so that writing and reading an entry is two
 // stores and two loads. No text in memory comes near 2^56 bytes, and every
@@ -445,7 +451,7 @@ struct batch_entry {
         return {at, info_of(kind, length) | std::uint64_t{escaped} << escaped_bit};
     }
 
-    std::size_t length() const noexcept { return static_cast<std::size_t>(info & length_mask); }
+    std::size_t length() const noexcept { return to_size(info & length_mask); }
     token_kind kind() const noexcept { return static_cast<token_kind>(info >> kind_shift); }
     bool escaped() const noexcept { return ((info >> escaped_bit) & 1) != 0; }
 };
@@ -2988,28 +2994,30 @@ inline const char* kind_name(token_kind kind) {
 }
 
 inline const char* error_message(token_kind kind) {
-    switch (kind) {
-        case token_kind::error: return "unrecognised character";
-        case token_kind::symbol_error: return "malformed symbol";
-        case token_kind::number_error: return "malformed number";
-        case token_kind::string_error: return "unterminated string literal";
-        default: return "";
+    if (kind == token_kind::error) {
+        return "unrecognised character";
     }
+    if (kind == token_kind::symbol_error) {
+        return "malformed symbol";
+    }
+    if (kind == token_kind::number_error) {
+        return "malformed number";
+    }
+    return kind == token_kind::string_error ? "unterminated string literal" : "";
 }
 
 inline const char* kind_family(token_kind kind) {
     if (is_failure(kind)) {
         return "error";
     }
-    switch (kind) {
-        case token_kind::none: return "";
-        case token_kind::number: return "number";
-        case token_kind::symbol: return "symbol";
-        case token_kind::string: return "string";
-        default:
-            // The operators, end_of_input among them; any other code is no kind.
-            return std::strcmp(kind_name(kind), "<unknown>") == 0 ? "" : "operator";
+    if (kind == token_kind::number || kind == token_kind::symbol || kind == token_kind::string) {
+        return kind_name(kind);
     }
+    // The operators, end_of_input among them; none and any other code is no kind.
+    if (kind == token_kind::none || std::strcmp(kind_name(kind), "<unknown>") == 0) {
+        return "";
+    }
+    return "operator";
 }
 
 }  // namespace exprlex

@@ -49,28 +49,30 @@ const char* kind_name(token_kind kind) {
 }
 
 const char* error_message(token_kind kind) {
-    switch (kind) {
-        case token_kind::error: return "unrecognised character";
-        case token_kind::symbol_error: return "malformed symbol";
-        case token_kind::number_error: return "malformed number";
-        case token_kind::string_error: return "unterminated string literal";
-        default: return "";
+    if (kind == token_kind::error) {
+        return "unrecognised character";
     }
+    if (kind == token_kind::symbol_error) {
+        return "malformed symbol";
+    }
+    if (kind == token_kind::number_error) {
+        return "malformed number";
+    }
+    return kind == token_kind::string_error ? "unterminated string literal" : "";
 }
 
 const char* kind_family(token_kind kind) {
     if (is_failure(kind)) {
         return "error";
     }
-    switch (kind) {
-        case token_kind::none: return "";
-        case token_kind::number: return "number";
-        case token_kind::symbol: return "symbol";
-        case token_kind::string: return "string";
-        default:
-            // The operators, end_of_input among them; any other code is no kind.
-            return std::strcmp(kind_name(kind), "<unknown>") == 0 ? "" : "operator";
+    if (kind == token_kind::number || kind == token_kind::symbol || kind == token_kind::string) {
+        return kind_name(kind);
     }
+    // The operators, end_of_input among them; none and any other code is no kind.
+    if (kind == token_kind::none || std::strcmp(kind_name(kind), "<unknown>") == 0) {
+        return "";
+    }
+    return "operator";
 }
 
 }  // namespace exprlex

@@ -10,6 +10,13 @@
 namespace exprlex {
 namespace detail {
 
+// A count that fits std::size_t, whatever its width: a template, so that
+// where the two types are one no build sees a cast to the same type.
+template <class Count>
+constexpr std::size_t to_size(Count n) noexcept {
+    return static_cast<std::size_t>(n);
+}
+
 // A scanned token: its first character, and in one word its length, whether
 // it is escaped and its kind, so that writing and reading an entry is two
 // stores and two loads. No text in memory comes near 2^56 bytes, and every
@@ -32,7 +39,7 @@ struct batch_entry {
         return {at, info_of(kind, length) | std::uint64_t{escaped} << escaped_bit};
     }
 
-    std::size_t length() const noexcept { return static_cast<std::size_t>(info & length_mask); }
+    std::size_t length() const noexcept { return to_size(info & length_mask); }
     token_kind kind() const noexcept { return static_cast<token_kind>(info >> kind_shift); }
     bool escaped() const noexcept { return ((info >> escaped_bit) & 1) != 0; }
 };
