@@ -15,45 +15,50 @@ namespace exprlex {
 
 namespace detail {
 
-// The ways a scanner can find its tokens, all with the same result: plain
-// takes one character at a time; the others find tokens 64 bytes at a time
-// in class masks made by portable code, SSE2 or AVX2.
+/// The ways a scanner can find its tokens, all with the same result: plain
+/// takes one character at a time; the others find tokens 64 bytes at a time
+/// in class masks made by portable code, SSE2 or AVX2.
 enum class scan_path : unsigned char { plain, blocks, sse2, avx2 };
 
-// Whether this machine can take a path.
+/// Whether this machine can take a path.
 bool path_supported(scan_path path) noexcept;
 
-// The path new scanners take: the fastest this machine supports, unless
-// set_scan_path chose another. set_scan_path returns false, and changes
-// nothing, for a path the machine cannot take.
+/// The path new scanners take: the fastest this machine supports, unless
+/// set_scan_path chose another. set_scan_path returns false, and changes
+/// nothing, for a path the machine cannot take.
 scan_path default_scan_path() noexcept;
 bool set_scan_path(scan_path path) noexcept;
 
 }  // namespace detail
 
+/// The tokens of a text handed out one at a time as views into the text, going
+/// on after errors. A scanner copies nothing, allocates nothing and throws
+/// nothing; it is used by one thread at a time, and any number of scanners
+/// may share one text.
 class scanner {
   public:
     class iterator;
 
-    // A scanner over an empty text.
+    /// A scanner over an empty text.
     scanner() noexcept = default;
 
-    // The text must outlive the scanner and every view it hands out. It need
-    // not end in a NUL: no character outside it is ever read.
+    /// The text must outlive the scanner and every view it hands out. It need
+    /// not end in a NUL: no character outside it is ever read.
     explicit scanner(std::string_view text) noexcept : scanner(text, detail::default_scan_path()) {}
 
-    // A scanner that takes the given path, or the plain one when the machine
-    // cannot take it; for checking the paths against each other.
+    /// A scanner that takes the given path, or the plain one when the machine
+    /// cannot take it; for checking the paths against each other.
     scanner(std::string_view text, detail::scan_path path) noexcept;
 
-    // A copy scans on from where the original stands, independently.
+    /// A copy scans on from where the original stands, independently.
     scanner(const scanner& other) noexcept { *this = other; }
+    /// The scanner becomes a copy of other, which it scans on from independently.
     scanner& operator=(const scanner& other) noexcept;
 
-    // Stores the next token in t and returns true, or returns false once no
-    // token is left and leaves t as it was. Scanning goes on after an error
-    // token: after an error at the next character, after a number_error at
-    // the character that stopped the number; a string_error ends the text.
+    /// Stores the next token in t and returns true, or returns false once no
+    /// token is left and leaves t as it was. Scanning goes on after an error
+    /// token: after an error at the next character, after a number_error at
+    /// the character that stopped the number; a string_error ends the text.
     bool next(token_view& t) noexcept {
         if (head_ == count_ && !refill()) {
             return false;
@@ -66,16 +71,17 @@ class scanner {
         return true;
     }
 
-    // The offset where the next scan begins: just after the characters of the
-    // last token (past the closing quote of a string), one past the offset of
-    // an error, at the character that stopped a number_error, and the size of
-    // the text after a string_error or once no token is left. Blanks and
-    // comments after the last token are not counted until the next scan.
+    /// The offset where the next scan begins: just after the characters of the
+    /// last token (past the closing quote of a string), one past the offset of
+    /// an error, at the character that stopped a number_error, and the size of
+    /// the text after a string_error or once no token is left. Blanks and
+    /// comments after the last token are not counted until the next scan.
     std::size_t position() const noexcept;
 
-    // Range-for over the tokens that are left: each begin() goes on from
-    // where the scanner stands.
+    /// Range-for over the tokens that are left: each begin() goes on from
+    /// where the scanner stands, and reads the first of them.
     iterator begin() noexcept;
+    /// The end of every scan.
     iterator end() noexcept;
 
   private:
@@ -104,21 +110,24 @@ class scanner {
     std::size_t batch_position_ = 0;
 };
 
-// Walks a scanner's tokens; all iterators of one scanner share its position.
+/// Walks a scanner's tokens; all iterators of one scanner share its position.
 class scanner::iterator {
   public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = token_view;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const token_view*;
-    using reference = const token_view&;
+    using iterator_category = std::input_iterator_tag;  ///< one pass over the tokens
+    using value_type = token_view;                      ///< a token
+    using difference_type = std::ptrdiff_t;             ///< a count of tokens
+    using pointer = const token_view*;                  ///< the token stood on
+    using reference = const token_view&;                ///< the token stood on
 
-    // The end of every scan.
+    /// The end of every scan.
     iterator() noexcept = default;
 
+    /// The token the iterator stands on.
     reference operator*() const noexcept { return current_; }
+    /// The token the iterator stands on.
     pointer operator->() const noexcept { return &current_; }
 
+    /// Moves to the scanner's next token, or to the end.
     iterator& operator++() noexcept {
         if (!scanner_->next(current_)) {
             scanner_ = nullptr;
@@ -126,15 +135,18 @@ class scanner::iterator {
         return *this;
     }
 
+    /// Moves to the scanner's next token, or to the end, and returns the iterator before.
     iterator operator++(int) noexcept {
         iterator before = *this;
         ++*this;
         return before;
     }
 
+    /// Two iterators are equal when both are at the end, or both walk one scanner.
     friend bool operator==(const iterator& a, const iterator& b) noexcept {
         return a.scanner_ == b.scanner_;
     }
+    /// The opposite of ==.
     friend bool operator!=(const iterator& a, const iterator& b) noexcept { return !(a == b); }
 
   private:
@@ -153,8 +165,8 @@ inline scanner::iterator scanner::end() noexcept {
     return iterator();
 }
 
-// A string body with its escapes resolved, as chars::unescape_in_place does:
-// the value of a string token whose view is escaped.
+/// A string body with its escapes resolved, as chars::unescape_in_place does:
+/// the value of a string token whose view is escaped.
 std::string unescape(std::string_view body);
 
 }  // namespace exprlex

@@ -11,10 +11,10 @@
 
 namespace exprlex {
 
-// Kind codes. A lone operator character is stored under its own character
-// code (for example '+' is 43), so the named codes stay below 33, the smallest
-// operator character, and '<', '=', '>' share their codes with less, equal and
-// greater.
+/// Kind codes. A lone operator character is stored under its own character
+/// code (for example '+' is 43), so the named codes stay below 33, the smallest
+/// operator character, and '<', '=', '>' share their codes with less, equal and
+/// greater.
 enum class token_kind : std::int32_t {
     none = 0,
     error = 1,
@@ -36,14 +36,14 @@ enum class token_kind : std::int32_t {
     greater = 62,
 };
 
-// True for the failure kinds error, symbol_error, number_error and string_error.
+/// True for the failure kinds error, symbol_error, number_error and string_error.
 constexpr bool is_failure(token_kind k) noexcept {
     return k >= token_kind::error && k <= token_kind::string_error;
 }
 
-// The kind a lone operator character gets: its own code for most ('+' is 43),
-// less, equal and greater for '<', '=' and '>', end_of_input for ';', symbol
-// for '&' and '|', and none for a character that is no operator.
+/// The kind a lone operator character gets: its own code for most ('+' is 43),
+/// less, equal and greater for '<', '=' and '>', end_of_input for ';', symbol
+/// for '&' and '|', and none for a character that is no operator.
 constexpr token_kind operator_kind(char c) noexcept {
     if (!chars::is_operator_start(c)) {
         return token_kind::none;
@@ -59,30 +59,38 @@ constexpr token_kind operator_kind(char c) noexcept {
 
 struct token_view;
 
-// One token: its kind, a copy of its characters and where it starts.
+/// One token: its kind, a copy of its characters and where it starts.
 struct token {
+    /// What the token is; none until a setter stores a kind.
     token_kind kind = token_kind::none;
+    /// A copy of the characters: for a string, the body with its escapes
+    /// resolved; for an error at the last character of the text, that
+    /// character and a NUL.
     std::string text;
-    // Characters from the start of the scanned text; all bits set until set.
+    /// Characters from the start of the scanned text; all bits set until set.
     std::size_t offset = std::numeric_limits<std::size_t>::max();
 
-    // Range setters: first..last is the token's characters; when base is not
-    // null it is the start of the text and the offset becomes first - base.
+    /// @name Range setters
+    /// Each stores its kind and the characters first to last as the text; when
+    /// base is not null, it is the start of the text and the offset becomes
+    /// first - base, else the offset stays as it was. Each returns the token.
+    ///@{
     token& assign_operator(token_kind k, const char* first, const char* last, const char* base);
     token& assign_symbol(const char* first, const char* last, const char* base);
     token& assign_number(const char* first, const char* last, const char* base);
     token& assign_string(const char* first, const char* last, const char* base);
-    // Stores k when it is a failure kind, otherwise error.
+    /// Stores k when it is a failure kind, otherwise error.
     token& assign_error(token_kind k, const char* first, const char* last, const char* base);
+    ///@}
 
-    // A string whose text was rewritten, so it no longer stands in the text.
+    /// A string whose text was rewritten, so it no longer stands in the text.
     token& assign_string(const std::string& value, std::size_t at);
 
-    // The token the tokenizer makes of a scanned view: a string's escapes
-    // resolved, and an error at the last character completed with a NUL.
+    /// The token the tokenizer makes of a scanned view: a string's escapes
+    /// resolved, and an error at the last character completed with a NUL.
     token& assign_view(const token_view& v);
 
-    // True for the failure kinds error, symbol_error, number_error and string_error.
+    /// True for the failure kinds error, symbol_error, number_error and string_error.
     bool is_failure() const { return exprlex::is_failure(kind); }
 
   private:
@@ -125,31 +133,35 @@ inline token& token::assign_string(const std::string& value, std::size_t at) {
     return *this;
 }
 
-// A token as the scanner hands it out: a view of its characters in the text,
-// which must outlive it.
+/// A token as the scanner hands it out: a view of its characters in the text,
+/// which must outlive it.
 struct token_view {
+    /// What the token is.
     token_kind kind = token_kind::none;
-    // The characters as they stand in the text. For a string, the raw body
-    // between the quotes; for an error, the character and the one after it,
-    // or the character alone at the end of the text.
+    /// The characters as they stand in the text. For a string, the raw body
+    /// between the quotes; for an error, the character and the one after it,
+    /// or the character alone at the end of the text.
     std::string_view text;
-    // Characters from the start of the text; for a string, of its body.
+    /// Characters from the start of the text; for a string, of its body.
     std::size_t offset = 0;
-    // A string whose body holds a backslash, so that its value is not its text.
+    /// A string whose body holds a backslash, so that its value is not its text.
     bool escaped = false;
 
-    // True for the failure kinds error, symbol_error, number_error and string_error.
+    /// True for the failure kinds error, symbol_error, number_error and string_error.
     bool is_failure() const noexcept { return exprlex::is_failure(kind); }
 
-    // The bytes the token was scanned from, quotes included and only an
-    // error's own character, are source_begin() to source_end(); the begin is
-    // where a diagnostic points, the end is position() just after the view.
+    /// The bytes the token was scanned from, quotes included and only an
+    /// error's own character, are source_begin() to source_end(); the begin is
+    /// where a diagnostic points: for a string and an unterminated literal
+    /// its opening quote, one before the offset.
     std::size_t source_begin() const noexcept {
         // A lone final quote is an unterminated literal's own text, not a body.
         const bool body =
             kind == token_kind::string || (kind == token_kind::string_error && text != "'");
         return body ? offset - 1 : offset;
     }
+    /// Just past the bytes the token was scanned from: a string's closing
+    /// quote included, one past an error's offset; position() just after the view.
     std::size_t source_end() const noexcept {
         if (kind == token_kind::error) {
             return offset + 1;

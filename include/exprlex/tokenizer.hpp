@@ -9,22 +9,26 @@
 
 namespace exprlex {
 
+/// Turns one text into a list of owned tokens, up to and including the first
+/// error token, in a single forward pass of the scanner. One tokenizer can be
+/// reused for any number of texts; it is not shared between threads.
 class tokenizer {
   public:
+    /// A tokenizer in the fresh state: no text, no tokens, a default end token.
     tokenizer();
 
-    // Returns to the fresh state: no text, no tokens.
+    /// Returns to the fresh state: no text, no tokens.
     void reset();
 
-    // Tokenizes the whole text. True when the end of the text was reached
-    // without an error token; false when the last token is an error token.
-    // The text must stay alive and unchanged for the duration of the call.
+    /// Tokenizes the whole text. True when the end of the text was reached
+    /// without an error token; false when the last token is an error token.
+    /// The text must stay alive and unchanged for the duration of the call.
     bool tokenize(const std::string& text);
 
-    // The tokens of the last run, in text order.
+    /// The tokens of the last run, in text order.
     const std::deque<token>& tokens() const { return tokens_; }
 
-    // The end-of-input token of the last run: empty text, offset = text size.
+    /// The end-of-input token of the last run: empty text, offset = text size.
     const token& end_token() const { return end_token_; }
 
   private:

@@ -49,14 +49,14 @@
 namespace exprlex {
 namespace chars {
 
-// Blanks separate tokens: backspace through carriage return (8 to 13) and space.
+/// Blanks separate tokens: backspace through carriage return (8 to 13) and space.
 constexpr bool is_blank(char c) noexcept {
     return (c >= '\b' && c <= '\r') || c == ' ';
 }
 
-// Characters that begin an operator token, the two-character ones included.
-// '&', '|' and ';' are here too, though they become symbol and end_of_input
-// tokens; '.', quotes, '#', '$', '~', '\\', '`' and '_' are not.
+/// Characters that begin an operator token, the two-character ones included.
+/// '&', '|' and ';' are here too, though they become symbol and end_of_input
+/// tokens; '.', quotes, '#', '$', '~', '\\', '`' and '_' are not.
 constexpr bool is_operator_start(char c) noexcept {
     // clang-format off
     switch (c) {
@@ -70,40 +70,42 @@ constexpr bool is_operator_start(char c) noexcept {
     // clang-format on
 }
 
-// Letters begin a symbol. '_' is not a letter: it may continue a symbol but
-// never start one, so a word like _x is not a name.
+/// Letters begin a symbol. '_' is not a letter: it may continue a symbol but
+/// never start one, so a word like _x is not a name.
 constexpr bool is_alpha(char c) noexcept {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Decimal digits begin and continue numbers, and continue symbols.
+/// Decimal digits begin and continue numbers, and continue symbols.
 constexpr bool is_decimal(char c) noexcept {
     return c >= '0' && c <= '9';
 }
 
-// Letters and digits; '_' is tested separately by the symbol scanner.
+/// Letters and digits; '_' is tested separately by the symbol scanner.
 constexpr bool is_alnum(char c) noexcept {
     return is_alpha(c) || is_decimal(c);
 }
 
-// The signs an exponent may carry.
+/// The signs an exponent may carry.
 constexpr bool is_sign_char(char c) noexcept {
     return c == '+' || c == '-';
 }
 
-// Case-insensitive match of two characters, as used for the exponent letter.
-// The byte is widened as unsigned so that codes 128 to 255 are valid input to
-// tolower where char is signed.
+/// Case-insensitive match of two characters, as used for the exponent letter.
+/// The byte is widened as unsigned so that codes 128 to 255 are valid input to
+/// tolower where char is signed.
 inline bool same_letter(char a, char b) {
     return std::tolower(static_cast<unsigned char>(a)) ==
            std::tolower(static_cast<unsigned char>(b));
 }
 
-// The character an escape pair stands for: an escaped n, r or t is line
-// feed, carriage return or tab; any other escaped character stands for itself.
+/// The character an escape pair stands for: an escaped n, r or t is line
+/// feed, carriage return or tab; any other escaped character stands for itself.
 constexpr char escaped(char c) noexcept {
     return c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
 }
+
+namespace detail {
 
 // Each character as it stands, and as the second of an escape pair.
 struct escape_table {
@@ -118,12 +120,14 @@ struct escape_table {
 
 inline constexpr escape_table escapes{};
 
-// Writes the characters from itr1 to end with their escapes resolved from
-// itr2 on, and returns where the writing ends. Each backslash that begins a
-// pair is dropped, and one that ends the characters too. The writing never
-// overtakes the reading, so itr2 may be itr1, to resolve them in place. From
-// itr2 there must be room for as many characters as from itr1 to end: the
-// writing may use all of it, even where the result is shorter.
+}  // namespace detail
+
+/// Writes the characters from itr1 to end with their escapes resolved from
+/// itr2 on, and returns where the writing ends. Each backslash that begins a
+/// pair is dropped, and one that ends the characters too. The writing never
+/// overtakes the reading, so itr2 may be itr1, to resolve them in place. From
+/// itr2 there must be room for as many characters as from itr1 to end: the
+/// writing may use all of it, even where the result is shorter.
 inline char* unescape_to(char* itr2, const char* itr1, const char* end) noexcept {
     constexpr std::uint64_t ones = 0x0101010101010101u;
     const auto n = static_cast<std::size_t>(end - itr1);
@@ -136,7 +140,7 @@ inline char* unescape_to(char* itr2, const char* itr1, const char* end) noexcept
     const auto step = [&](std::size_t k) {
         const auto c = static_cast<unsigned char>(itr1[k]);
         const unsigned begins = (in_pair ^ 1u) & static_cast<unsigned>(c == '\\');
-        itr2[at] = escapes.value[in_pair][c];
+        itr2[at] = detail::escapes.value[in_pair][c];
         at += begins ^ 1u;
         in_pair = begins;
     };
@@ -165,8 +169,8 @@ inline char* unescape_to(char* itr2, const char* itr1, const char* end) noexcept
     return itr2 + at;
 }
 
-// Resolves backslash escapes in place, as unescape_to does. The string only
-// ever shrinks.
+/// Resolves backslash escapes in place, as unescape_to does. The string only
+/// ever shrinks.
 void unescape_in_place(std::string& s);
 
 }  // namespace chars
@@ -178,10 +182,10 @@ void unescape_in_place(std::string& s);
 
 namespace exprlex {
 
-// Kind codes. A lone operator character is stored under its own character
-// code (for example '+' is 43), so the named codes stay below 33, the smallest
-// operator character, and '<', '=', '>' share their codes with less, equal and
-// greater.
+/// Kind codes. A lone operator character is stored under its own character
+/// code (for example '+' is 43), so the named codes stay below 33, the smallest
+/// operator character, and '<', '=', '>' share their codes with less, equal and
+/// greater.
 enum class token_kind : std::int32_t {
     none = 0,
     error = 1,
@@ -203,14 +207,14 @@ enum class token_kind : std::int32_t {
     greater = 62,
 };
 
-// True for the failure kinds error, symbol_error, number_error and string_error.
+/// True for the failure kinds error, symbol_error, number_error and string_error.
 constexpr bool is_failure(token_kind k) noexcept {
     return k >= token_kind::error && k <= token_kind::string_error;
 }
 
-// The kind a lone operator character gets: its own code for most ('+' is 43),
-// less, equal and greater for '<', '=' and '>', end_of_input for ';', symbol
-// for '&' and '|', and none for a character that is no operator.
+/// The kind a lone operator character gets: its own code for most ('+' is 43),
+/// less, equal and greater for '<', '=' and '>', end_of_input for ';', symbol
+/// for '&' and '|', and none for a character that is no operator.
 constexpr token_kind operator_kind(char c) noexcept {
     if (!chars::is_operator_start(c)) {
         return token_kind::none;
@@ -226,30 +230,38 @@ constexpr token_kind operator_kind(char c) noexcept {
 
 struct token_view;
 
-// One token: its kind, a copy of its characters and where it starts.
+/// One token: its kind, a copy of its characters and where it starts.
 struct token {
+    /// What the token is; none until a setter stores a kind.
     token_kind kind = token_kind::none;
+    /// A copy of the characters: for a string, the body with its escapes
+    /// resolved; for an error at the last character of the text, that
+    /// character and a NUL.
     std::string text;
-    // Characters from the start of the scanned text; all bits set until set.
+    /// Characters from the start of the scanned text; all bits set until set.
     std::size_t offset = std::numeric_limits<std::size_t>::max();
 
-    // Range setters: first..last is the token's characters; when base is not
-    // null it is the start of the text and the offset becomes first - base.
+    /// @name Range setters
+    /// Each stores its kind and the characters first to last as the text; when
+    /// base is not null, it is the start of the text and the offset becomes
+    /// first - base, else the offset stays as it was. Each returns the token.
+    ///@{
     token& assign_operator(token_kind k, const char* first, const char* last, const char* base);
     token& assign_symbol(const char* first, const char* last, const char* base);
     token& assign_number(const char* first, const char* last, const char* base);
     token& assign_string(const char* first, const char* last, const char* base);
-    // Stores k when it is a failure kind, otherwise error.
+    /// Stores k when it is a failure kind, otherwise error.
     token& assign_error(token_kind k, const char* first, const char* last, const char* base);
+    ///@}
 
-    // A string whose text was rewritten, so it no longer stands in the text.
+    /// A string whose text was rewritten, so it no longer stands in the text.
     token& assign_string(const std::string& value, std::size_t at);
 
-    // The token the tokenizer makes of a scanned view: a string's escapes
-    // resolved, and an error at the last character completed with a NUL.
+    /// The token the tokenizer makes of a scanned view: a string's escapes
+    /// resolved, and an error at the last character completed with a NUL.
     token& assign_view(const token_view& v);
 
-    // True for the failure kinds error, symbol_error, number_error and string_error.
+    /// True for the failure kinds error, symbol_error, number_error and string_error.
     bool is_failure() const { return exprlex::is_failure(kind); }
 
   private:
@@ -292,31 +304,35 @@ inline token& token::assign_string(const std::string& value, std::size_t at) {
     return *this;
 }
 
-// A token as the scanner hands it out: a view of its characters in the text,
-// which must outlive it.
+/// A token as the scanner hands it out: a view of its characters in the text,
+/// which must outlive it.
 struct token_view {
+    /// What the token is.
     token_kind kind = token_kind::none;
-    // The characters as they stand in the text. For a string, the raw body
-    // between the quotes; for an error, the character and the one after it,
-    // or the character alone at the end of the text.
+    /// The characters as they stand in the text. For a string, the raw body
+    /// between the quotes; for an error, the character and the one after it,
+    /// or the character alone at the end of the text.
     std::string_view text;
-    // Characters from the start of the text; for a string, of its body.
+    /// Characters from the start of the text; for a string, of its body.
     std::size_t offset = 0;
-    // A string whose body holds a backslash, so that its value is not its text.
+    /// A string whose body holds a backslash, so that its value is not its text.
     bool escaped = false;
 
-    // True for the failure kinds error, symbol_error, number_error and string_error.
+    /// True for the failure kinds error, symbol_error, number_error and string_error.
     bool is_failure() const noexcept { return exprlex::is_failure(kind); }
 
-    // The bytes the token was scanned from, quotes included and only an
-    // error's own character, are source_begin() to source_end(); the begin is
-    // where a diagnostic points, the end is position() just after the view.
+    /// The bytes the token was scanned from, quotes included and only an
+    /// error's own character, are source_begin() to source_end(); the begin is
+    /// where a diagnostic points: for a string and an unterminated literal
+    /// its opening quote, one before the offset.
     std::size_t source_begin() const noexcept {
         // A lone final quote is an unterminated literal's own text, not a body.
         const bool body =
             kind == token_kind::string || (kind == token_kind::string_error && text != "'");
         return body ? offset - 1 : offset;
     }
+    /// Just past the bytes the token was scanned from: a string's closing
+    /// quote included, one past an error's offset; position() just after the view.
     std::size_t source_end() const noexcept {
         if (kind == token_kind::error) {
             return offset + 1;
@@ -353,21 +369,21 @@ inline token& token::assign_view(const token_view& v) {
 
 namespace exprlex {
 
-// The name of a kind: the enumerator's name for a named kind ("symbol",
-// "less_equal", ...), the character itself for a lone operator character
-// stored under its own code ("+", "("), and "<unknown>" for any other code.
-// The text has static storage and never changes.
+/// The name of a kind: the enumerator's name for a named kind ("symbol",
+/// "less_equal", ...), the character itself for a lone operator character
+/// stored under its own code ("+", "("), and "<unknown>" for any other code.
+/// The text has static storage and never changes.
 const char* kind_name(token_kind kind);
 
-// The message that reports a failure kind: "unrecognised character",
-// "malformed symbol", "malformed number" or "unterminated string literal";
-// an empty text for a kind that is no failure. Static storage, as above.
+/// The message that reports a failure kind: "unrecognised character",
+/// "malformed symbol", "malformed number" or "unterminated string literal";
+/// an empty text for a kind that is no failure. Static storage, as above.
 const char* error_message(token_kind kind);
 
-// The family of a kind, which highlighters and editors colour by: "error"
-// for the failure kinds, "number", "symbol" ('&' and '|' too), "string", and
-// "operator" for every other kind a token can have, ';' among them; an empty
-// text for none and for a code no token has. Static storage, as above.
+/// The family of a kind, which highlighters and editors colour by: "error"
+/// for the failure kinds, "number", "symbol" ('&' and '|' too), "string", and
+/// "operator" for every other kind a token can have, ';' among them; an empty
+/// text for none and for a code no token has. Static storage, as above.
 const char* kind_family(token_kind kind);
 
 }  // namespace exprlex
@@ -378,37 +394,38 @@ const char* kind_family(token_kind kind);
 
 namespace exprlex {
 
-// A 1-based line and column. A line feed ends a line; the column counts bytes.
+/// A 1-based line and column. A line feed ends a line; the column counts bytes.
 struct position {
-    std::size_t line = 1;
-    std::size_t column = 1;
+    std::size_t line = 1;    ///< 1 for the first line
+    std::size_t column = 1;  ///< 1 for the first byte of a line
 };
 
-// Where offset falls in text. An offset past the end is taken as the end, so
-// the end token's offset gives the position just after the last character.
-// Linear in the offset; allocates nothing. To place many tokens of one text,
-// use a line_index, or walk the offsets in order.
+/// Where offset falls in text. An offset past the end is taken as the end, so
+/// the end token's offset gives the position just after the last character.
+/// Linear in the offset; allocates nothing. To place many tokens of one text,
+/// use a line_index, or walk the offsets in order.
 position locate(std::string_view text, std::size_t offset);
 
-// The starts of a text's lines, found in one pass, for placing any number of
-// offsets in O(log lines) each. The text must outlive the index.
+/// The starts of a text's lines, found in one pass, for placing any number of
+/// offsets in O(log lines) each. The text must outlive the index.
 class line_index {
   public:
+    /// Finds the starts of the lines of text, in one pass.
     explicit line_index(std::string_view text);
 
-    // The same answer as locate(text, offset).
+    /// The same answer as locate(text, offset).
     position locate(std::size_t offset) const;
 
-    // The number of lines: one more than the number of line feeds.
+    /// The number of lines: one more than the number of line feeds.
     std::size_t line_count() const { return starts_.size(); }
 
-    // Line number (1-based) without its line feed; empty for a number outside
-    // 1 to line_count().
+    /// Line number (1-based) without its line feed; empty for a number outside
+    /// 1 to line_count().
     std::string_view line(std::size_t number) const;
 
   private:
     std::string_view text_;
-    // The offset of the first character of each line.
+    /// The offset of the first character of each line.
     std::vector<std::size_t> starts_;
 };
 
@@ -485,45 +502,50 @@ namespace exprlex {
 
 namespace detail {
 
-// The ways a scanner can find its tokens, all with the same result: plain
-// takes one character at a time; the others find tokens 64 bytes at a time
-// in class masks made by portable code, SSE2 or AVX2.
+/// The ways a scanner can find its tokens, all with the same result: plain
+/// takes one character at a time; the others find tokens 64 bytes at a time
+/// in class masks made by portable code, SSE2 or AVX2.
 enum class scan_path : unsigned char { plain, blocks, sse2, avx2 };
 
-// Whether this machine can take a path.
+/// Whether this machine can take a path.
 bool path_supported(scan_path path) noexcept;
 
-// The path new scanners take: the fastest this machine supports, unless
-// set_scan_path chose another. set_scan_path returns false, and changes
-// nothing, for a path the machine cannot take.
+/// The path new scanners take: the fastest this machine supports, unless
+/// set_scan_path chose another. set_scan_path returns false, and changes
+/// nothing, for a path the machine cannot take.
 scan_path default_scan_path() noexcept;
 bool set_scan_path(scan_path path) noexcept;
 
 }  // namespace detail
 
+/// The tokens of a text handed out one at a time as views into the text, going
+/// on after errors. A scanner copies nothing, allocates nothing and throws
+/// nothing; it is used by one thread at a time, and any number of scanners
+/// may share one text.
 class scanner {
   public:
     class iterator;
 
-    // A scanner over an empty text.
+    /// A scanner over an empty text.
     scanner() noexcept = default;
 
-    // The text must outlive the scanner and every view it hands out. It need
-    // not end in a NUL: no character outside it is ever read.
+    /// The text must outlive the scanner and every view it hands out. It need
+    /// not end in a NUL: no character outside it is ever read.
     explicit scanner(std::string_view text) noexcept : scanner(text, detail::default_scan_path()) {}
 
-    // A scanner that takes the given path, or the plain one when the machine
-    // cannot take it; for checking the paths against each other.
+    /// A scanner that takes the given path, or the plain one when the machine
+    /// cannot take it; for checking the paths against each other.
     scanner(std::string_view text, detail::scan_path path) noexcept;
 
-    // A copy scans on from where the original stands, independently.
+    /// A copy scans on from where the original stands, independently.
     scanner(const scanner& other) noexcept { *this = other; }
+    /// The scanner becomes a copy of other, which it scans on from independently.
     scanner& operator=(const scanner& other) noexcept;
 
-    // Stores the next token in t and returns true, or returns false once no
-    // token is left and leaves t as it was. Scanning goes on after an error
-    // token: after an error at the next character, after a number_error at
-    // the character that stopped the number; a string_error ends the text.
+    /// Stores the next token in t and returns true, or returns false once no
+    /// token is left and leaves t as it was. Scanning goes on after an error
+    /// token: after an error at the next character, after a number_error at
+    /// the character that stopped the number; a string_error ends the text.
     bool next(token_view& t) noexcept {
         if (head_ == count_ && !refill()) {
             return false;
@@ -536,16 +558,17 @@ class scanner {
         return true;
     }
 
-    // The offset where the next scan begins: just after the characters of the
-    // last token (past the closing quote of a string), one past the offset of
-    // an error, at the character that stopped a number_error, and the size of
-    // the text after a string_error or once no token is left. Blanks and
-    // comments after the last token are not counted until the next scan.
+    /// The offset where the next scan begins: just after the characters of the
+    /// last token (past the closing quote of a string), one past the offset of
+    /// an error, at the character that stopped a number_error, and the size of
+    /// the text after a string_error or once no token is left. Blanks and
+    /// comments after the last token are not counted until the next scan.
     std::size_t position() const noexcept;
 
-    // Range-for over the tokens that are left: each begin() goes on from
-    // where the scanner stands.
+    /// Range-for over the tokens that are left: each begin() goes on from
+    /// where the scanner stands, and reads the first of them.
     iterator begin() noexcept;
+    /// The end of every scan.
     iterator end() noexcept;
 
   private:
@@ -574,21 +597,24 @@ class scanner {
     std::size_t batch_position_ = 0;
 };
 
-// Walks a scanner's tokens; all iterators of one scanner share its position.
+/// Walks a scanner's tokens; all iterators of one scanner share its position.
 class scanner::iterator {
   public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = token_view;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const token_view*;
-    using reference = const token_view&;
+    using iterator_category = std::input_iterator_tag;  ///< one pass over the tokens
+    using value_type = token_view;                      ///< a token
+    using difference_type = std::ptrdiff_t;             ///< a count of tokens
+    using pointer = const token_view*;                  ///< the token stood on
+    using reference = const token_view&;                ///< the token stood on
 
-    // The end of every scan.
+    /// The end of every scan.
     iterator() noexcept = default;
 
+    /// The token the iterator stands on.
     reference operator*() const noexcept { return current_; }
+    /// The token the iterator stands on.
     pointer operator->() const noexcept { return &current_; }
 
+    /// Moves to the scanner's next token, or to the end.
     iterator& operator++() noexcept {
         if (!scanner_->next(current_)) {
             scanner_ = nullptr;
@@ -596,15 +622,18 @@ class scanner::iterator {
         return *this;
     }
 
+    /// Moves to the scanner's next token, or to the end, and returns the iterator before.
     iterator operator++(int) noexcept {
         iterator before = *this;
         ++*this;
         return before;
     }
 
+    /// Two iterators are equal when both are at the end, or both walk one scanner.
     friend bool operator==(const iterator& a, const iterator& b) noexcept {
         return a.scanner_ == b.scanner_;
     }
+    /// The opposite of ==.
     friend bool operator!=(const iterator& a, const iterator& b) noexcept { return !(a == b); }
 
   private:
@@ -623,8 +652,8 @@ inline scanner::iterator scanner::end() noexcept {
     return iterator();
 }
 
-// A string body with its escapes resolved, as chars::unescape_in_place does:
-// the value of a string token whose view is escaped.
+/// A string body with its escapes resolved, as chars::unescape_in_place does:
+/// the value of a string token whose view is escaped.
 std::string unescape(std::string_view body);
 
 }  // namespace exprlex
@@ -636,22 +665,26 @@ std::string unescape(std::string_view body);
 
 namespace exprlex {
 
+/// Turns one text into a list of owned tokens, up to and including the first
+/// error token, in a single forward pass of the scanner. One tokenizer can be
+/// reused for any number of texts; it is not shared between threads.
 class tokenizer {
   public:
+    /// A tokenizer in the fresh state: no text, no tokens, a default end token.
     tokenizer();
 
-    // Returns to the fresh state: no text, no tokens.
+    /// Returns to the fresh state: no text, no tokens.
     void reset();
 
-    // Tokenizes the whole text. True when the end of the text was reached
-    // without an error token; false when the last token is an error token.
-    // The text must stay alive and unchanged for the duration of the call.
+    /// Tokenizes the whole text. True when the end of the text was reached
+    /// without an error token; false when the last token is an error token.
+    /// The text must stay alive and unchanged for the duration of the call.
     bool tokenize(const std::string& text);
 
-    // The tokens of the last run, in text order.
+    /// The tokens of the last run, in text order.
     const std::deque<token>& tokens() const { return tokens_; }
 
-    // The end-of-input token of the last run: empty text, offset = text size.
+    /// The end-of-input token of the last run: empty text, offset = text size.
     const token& end_token() const { return end_token_; }
 
   private:
