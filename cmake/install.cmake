@@ -1,31 +1,56 @@
-# Install rules: headers, library, programs and their manual page, CMake package,
-# pkg-config file and the license.
+# Install rules, in two components that the Debian packages follow:
+# development (headers, library, CMake package, pkg-config file) and tools
+# (exprlex-dump and its manual page); the license goes with either. The
+# silent exprlex program is built and tested, never installed.
 include(CMakePackageConfigHelpers)
 
-install(FILES ${EXPRLEX_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/exprlex)
+install(FILES ${EXPRLEX_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/exprlex
+    COMPONENT development)
 install(TARGETS exprlex EXPORT exprlexTargets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+        NAMELINK_COMPONENT development
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 # A stripped install (cmake --install --strip, and the packages) takes the debug
-# information out of the static library too, which install(TARGETS) leaves in.
+# information and the compiler's notes out of the static library too, which
+# install(TARGETS) leaves in.
 get_target_property(EXPRLEX_LIBRARY_TYPE exprlex TYPE)
 if(EXPRLEX_LIBRARY_TYPE STREQUAL "STATIC_LIBRARY" AND CMAKE_STRIP AND NOT APPLE)
     install(CODE "
         if(CMAKE_INSTALL_DO_STRIP)
-            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment
                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:exprlex>\"
-                COMMAND_ERROR_IS_FATAL ANY)
-        endif()")
+                RESULT_VARIABLE failed)
+            if(failed)
+                message(FATAL_ERROR \"${CMAKE_STRIP} failed on the static library\")
+            endif()
+        endif()"
+        COMPONENT development)
 endif()
+
 if(EXPRLEX_BUILD_PROGRAMS)
-    install(TARGETS exprlex_program exprlex_dump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES ${PROJECT_SOURCE_DIR}/docs/exprlex-dump.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(TARGETS exprlex_dump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+    # Manual pages are installed compressed, where gzip is found.
+    find_program(EXPRLEX_GZIP gzip)
+    set(EXPRLEX_MAN_PAGE ${PROJECT_SOURCE_DIR}/docs/exprlex-dump.1)
+    if(EXPRLEX_GZIP)
+        # -n keeps the name and time out, so the file depends on the page alone.
+        add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/exprlex-dump.1.gz
+            COMMAND ${CMAKE_COMMAND} -E copy ${EXPRLEX_MAN_PAGE} exprlex-dump.1
+            COMMAND ${EXPRLEX_GZIP} -9 -n -f exprlex-dump.1
+            DEPENDS ${EXPRLEX_MAN_PAGE}
+            WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+            VERBATIM)
+        add_custom_target(exprlex_man_page ALL DEPENDS ${PROJECT_BINARY_DIR}/exprlex-dump.1.gz)
+        set(EXPRLEX_MAN_PAGE ${PROJECT_BINARY_DIR}/exprlex-dump.1.gz)
+    endif()
+    install(FILES ${EXPRLEX_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
 
 set(EXPRLEX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/exprlex)
-install(EXPORT exprlexTargets NAMESPACE exprlex:: DESTINATION ${EXPRLEX_CMAKE_DIR})
+install(EXPORT exprlexTargets NAMESPACE exprlex:: DESTINATION ${EXPRLEX_CMAKE_DIR}
+    COMPONENT development)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/exprlexConfig.cmake.in
     ${PROJECT_BINARY_DIR}/exprlexConfig.cmake
     INSTALL_DESTINATION ${EXPRLEX_CMAKE_DIR})
@@ -33,11 +58,12 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/exprlexConfigVersion.cmak
     COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/exprlexConfig.cmake
     ${PROJECT_BINARY_DIR}/exprlexConfigVersion.cmake
-    DESTINATION ${EXPRLEX_CMAKE_DIR})
+    DESTINATION ${EXPRLEX_CMAKE_DIR} COMPONENT development)
 
 # pkg-config: every path is relative to the .pc file, so the install moves freely.
 file(RELATIVE_PATH EXPRLEX_PC_TO_PREFIX
     ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/$" "" EXPRLEX_PC_TO_PREFIX "${EXPRLEX_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/exprlex.pc.in ${PROJECT_BINARY_DIR}/exprlex.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/exprlex.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/exprlex.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+    COMPONENT development)

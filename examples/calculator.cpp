@@ -1,6 +1,6 @@
 // calculator: evaluates statements and prints the value of each expression.
 //
-//     calculator [FILE...]      (standard input when no file is named, or for -)
+//     calculator [--] [FILE...]   (standard input when no file is named, or for -)
 //
 // A statement is `name := expression` or an expression; a ';' or a line feed
 // ends it. An expression prints its value on a line of its own, an assignment
@@ -21,15 +21,17 @@
 //
 // The first error of a statement is reported as NAME:LINE:COL: error: MESSAGE
 // with the source line and a caret, as exprlex-dump does, and the calculator
-// goes on with the next statement. Exit status: 0 when every statement was
-// fine, 1 when any had an error, 2 when an input could not be read or the
-// output could not be written.
+// goes on with the next statement. A closed pipe ends the program silently,
+// as it ends cat. Exit status: 0 when every statement was fine, 1 when any
+// had an error, 2 for a usage error, an input that could not be read or an
+// output that could not be written.
 #include <exprlex/exprlex.hpp>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -43,6 +45,15 @@ namespace {
 using exprlex::operator_kind;
 using exprlex::token_kind;
 using exprlex::token_view;
+
+const char usage[] =
+    "usage: calculator [--] [FILE...]\n"
+    "\n"
+    "Evaluates the statements of each FILE, or of standard input when no FILE\n"
+    "is named or FILE is '-', and prints the value of each expression.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n"
+    "  --          take every later argument as a FILE\n";
 
 // Deeper nesting of parentheses, unary minus or powers is an error, so that
 // no text can exhaust the stack.
@@ -467,10 +478,33 @@ bool read_input(const std::string& name, std::string& text) {
     return ok;
 }
 
+// Reports a usage error in the words every exprlex tool uses; the exit status.
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "calculator: %s\nTry 'calculator --help'.\n", message.c_str());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> inputs(argv + 1, argv + argc);
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_DFL);  // even when the parent ignored it
+#endif
+    bool options_done = false;
+    std::vector<std::string> inputs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (options_done || arg == "-" || arg.empty() || arg[0] != '-') {
+            inputs.push_back(arg);
+        } else if (arg == "--") {
+            options_done = true;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(usage, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 2;
+        } else {
+            return usage_error("unknown option '" + arg + "'");
+        }
+    }
     if (inputs.empty()) {
         inputs.push_back("-");
     }
@@ -479,7 +513,8 @@ int main(int argc, char** argv) {
     for (const std::string& input : inputs) {
         std::string text;
         if (!read_input(input, text)) {
-            std::fprintf(stderr, "calculator: cannot read '%s': %s\n", input.c_str(),
+            const std::string shown = input == "-" ? "standard input" : "'" + input + "'";
+            std::fprintf(stderr, "calculator: cannot read %s: %s\n", shown.c_str(),
                          std::strerror(errno));
             status = 2;
             continue;
@@ -489,7 +524,8 @@ int main(int argc, char** argv) {
         }
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "calculator: cannot write: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "calculator: cannot write to standard output: %s\n",
+                     std::strerror(errno));
         return 2;
     }
     return status;

@@ -1,6 +1,6 @@
 // stats: counts the tokens and lines of texts.
 //
-//     stats [FILE | DIRECTORY...]   (standard input when nothing is named, or for -)
+//     stats [--] [FILE | DIRECTORY...]   (standard input when nothing is named, or for -)
 //
 // Writes a row for each text: its lines, its tokens, how many of them are
 // operators, symbols, numbers, strings and errors, and its name. A directory
@@ -9,13 +9,15 @@
 // all the texts by kind. A text's lines are its line feeds, plus one for a
 // last line without a line feed. Each text is read into memory once and
 // scanned by a scanner of its own; the counts take the same memory whatever
-// the number of tokens. Exit status: 0, or 2 when an input could not be read
-// or the output could not be written.
+// the number of tokens. A closed pipe ends the program silently, as it ends
+// cat. Exit status: 0, or 2 for a usage error, an input that could not be
+// read or an output that could not be written.
 #include <exprlex/exprlex.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +30,15 @@
 namespace {
 
 using exprlex::token_kind;
+
+const char usage[] =
+    "usage: stats [--] [FILE | DIRECTORY...]\n"
+    "\n"
+    "Counts the lines and tokens of each FILE, of every regular file under each\n"
+    "DIRECTORY, or of standard input when nothing is named or FILE is '-'.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n"
+    "  --          take every later argument as a FILE or DIRECTORY\n";
 
 // Every kind code the lexer gives is below 128.
 constexpr std::size_t kind_codes = 128;
@@ -128,10 +139,33 @@ std::vector<std::string> files_under(const std::string& directory) {
     return files;
 }
 
+// Reports a usage error in the words every exprlex tool uses; the exit status.
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "stats: %s\nTry 'stats --help'.\n", message.c_str());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> inputs(argv + 1, argv + argc);
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_DFL);  // even when the parent ignored it
+#endif
+    bool options_done = false;
+    std::vector<std::string> inputs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (options_done || arg == "-" || arg.empty() || arg[0] != '-') {
+            inputs.push_back(arg);
+        } else if (arg == "--") {
+            options_done = true;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(usage, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 2;
+        } else {
+            return usage_error("unknown option '" + arg + "'");
+        }
+    }
     if (inputs.empty()) {
         inputs.push_back("-");
     }
@@ -146,7 +180,8 @@ int main(int argc, char** argv) {
         text.clear();
         if (!read_input(name, text)) {
             std::fflush(stdout);
-            std::fprintf(stderr, "stats: cannot read '%s': %s\n", name.c_str(),
+            const std::string shown = name == "-" ? "standard input" : "'" + name + "'";
+            std::fprintf(stderr, "stats: cannot read %s: %s\n", shown.c_str(),
                          std::strerror(errno));
             status = 2;
             return;
@@ -177,7 +212,7 @@ int main(int argc, char** argv) {
         }
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "stats: cannot write: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "stats: cannot write to standard output: %s\n", std::strerror(errno));
         return 2;
     }
     return status;

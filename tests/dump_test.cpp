@@ -82,7 +82,7 @@ TEST_F(DumpTool, ErrorGivesDiagnosticWithCaretAndStatusOne) {
          "NAME:1:5: error: unterminated string literal\ns = 'open\n    ^\n"},
         {"\tq = '", "1:6       string_error  '",
          "NAME:1:6: error: unterminated string literal\n\tq = '\n\t    ^\n"},
-        {"v \x01", "1:3       error         \\x01\\x00",
+        {"v \x01", "1:3       error         \\x01",
          "NAME:1:3: error: unrecognised character\nv \\x01\n  ^\n"},
     };
     for (const auto& row : rows) {
@@ -119,6 +119,32 @@ TEST_F(DumpTool, JsonLinesParseForEveryByte) {
     }
     EXPECT_EQ(out.back(), "{\"input\":\"" + path +
                               "\",\"ok\":false,\"end_offset\":" + std::to_string(all.size()) + "}");
+}
+
+// Every byte listed is a byte of the input: an error at the last character is
+// that character alone, not the tokenizer's two characters, while a NUL that
+// the input holds is listed.
+TEST_F(DumpTool, ErrorAtTheEndListsOnlyBytesOfTheInput) {
+    const struct {
+        std::string input;
+        std::string listing;
+        std::string json_text;
+    } rows[] = {
+        {"a $", "1:3       error         $\n", "$"},
+        {"a $\n", "1:3       error         $\\n\n", "$\\n"},
+        {std::string("a $\0", 4), "1:3       error         $\\x00\n", "$\\u0000"},
+        {std::string("a \0", 3), "1:3       error         \\x00\n", "\\u0000"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.listing);
+        const auto text = dump({}, row.input);
+        EXPECT_EQ(text.status, 1);
+        EXPECT_EQ(text.out, "1:1       symbol        a\n" + row.listing);
+        const auto json = dump({"--json"}, row.input);
+        ASSERT_EQ(lines(json.out).size(), 3u);
+        EXPECT_EQ(lines(json.out)[1], "{\"kind\":1,\"name\":\"error\",\"text\":\"" + row.json_text +
+                                          "\",\"offset\":2,\"line\":1,\"column\":3}");
+    }
 }
 
 // The validator itself must reject what is not JSON, or the test above proves nothing.
@@ -175,7 +201,7 @@ TEST_F(DumpTool, MissingFilesAndDirectoriesGiveStatusTwo) {
     EXPECT_EQ(r.err, "exprlex-dump: cannot read '" + missing +
                          "': No such file or directory\n"
                          "exprlex-dump: cannot read '" +
-                         dir_.string() + "': is a directory\n");
+                         dir_.string() + "': Is a directory\n");
     EXPECT_EQ(r.out, "==> " + good + " <==\n1:1       symbol        g\n");
 
     // An unreadable file outranks an error token in the status.
@@ -192,22 +218,31 @@ TEST_F(DumpTool, UsageHelpAndVersion) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("exprlex-dump ", 0), 0u);
 
-    const auto bad = dump({"--frobnicate"});
-    EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.out, "");
-    EXPECT_EQ(bad.err, "exprlex-dump: unknown option '--frobnicate'\nTry 'exprlex-dump --help'.\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } usage_errors[] = {
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"-kj"}, "unknown option '-kj'"},
+        {{"--max-errors"}, "option '--max-errors' needs an argument"},
+        {{"--max-errors", "-1"}, "invalid argument '-1' for '--max-errors'"},
+        {{"--max-errors=", "-"}, "invalid argument '' for '--max-errors'"},
+        {{"--max-errors=2x"}, "invalid argument '2x' for '--max-errors'"},
+        {{"--max-errors", "99999999999999999999999"},
+         "invalid argument '99999999999999999999999' for '--max-errors'"},
+    };
+    for (const auto& row : usage_errors) {
+        SCOPED_TRACE(row.message);
+        const auto bad = dump(row.args, "x");
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_EQ(bad.out, "");
+        EXPECT_EQ(bad.err, "exprlex-dump: " + row.message + "\nTry 'exprlex-dump --help'.\n");
+    }
 
     // After "--" every argument is an input, even one that looks like an option.
     const auto dashed = dump({"--", "--json"});
     EXPECT_EQ(dashed.status, 2);
     EXPECT_EQ(dashed.err, "exprlex-dump: cannot read '--json': No such file or directory\n");
-}
-
-TEST_F(DumpTool, ClosedStandardOutputIsReported) {
-    const std::string path = file("x.ex", "a b c");
-    const auto r = run_process(EXPRLEX_DUMP, {path}, "", /*close_stdout=*/true);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err.rfind("exprlex-dump: cannot write to standard output: ", 0), 0u) << r.err;
 }
 
 // A large input with many lines: every token listed, positions still right at the end.
@@ -258,6 +293,50 @@ TEST_F(DumpTool, KeepGoingReportsEveryError) {
     // Tokens before the first error are the same in both modes.
     const auto first = dump({path});
     EXPECT_EQ(first.out, "1:1       symbol        a\n1:3       error         $ \n");
+}
+
+// With -k the diagnostics stop at --max-errors (20 unless given), then one line
+// counts the rest; the listing and the summary's count stay whole.
+TEST_F(DumpTool, KeepGoingStopsWritingDiagnosticsAtTheLimit) {
+    std::string text;
+    for (int i = 0; i < 25; ++i) {
+        text += "a $\n";
+    }
+    const std::string path = file("many.ex", text);
+    const std::string one = ": error: unrecognised character\na $\n  ^\n";
+    const struct {
+        std::vector<std::string> args;
+        std::size_t diagnostics;
+        std::string last_line;
+    } rows[] = {
+        {{}, 20, ": 5 more errors not shown; --max-errors 0 shows all\n"},
+        {{"--max-errors", "0"}, 25, ""},
+        {{"--max-errors=24"}, 24, ": 1 more error not shown; --max-errors 0 shows all\n"},
+        {{"--max-errors", "25"}, 25, ""},
+        {{"--max-errors", "1"}, 1, ": 24 more errors not shown; --max-errors 0 shows all\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.diagnostics);
+        std::vector<std::string> args = row.args;
+        args.insert(args.end(), {"-k", path});
+        const auto r = dump(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(lines(r.out).size(), 50u);
+        std::string want;
+        for (std::size_t i = 0; i < row.diagnostics; ++i) {
+            want += path + ":" + std::to_string(i + 1) + ":3" + one;
+        }
+        if (!row.last_line.empty()) {
+            want += path + row.last_line;
+        }
+        EXPECT_EQ(r.err, want);
+
+        args.insert(args.begin(), "--json");
+        EXPECT_EQ(lines(dump(args).out).back(),
+                  "{\"input\":\"" + path + "\",\"ok\":false,\"end_offset\":100,\"errors\":25}");
+    }
+    // Without -k the listing ends at the first error whatever the limit.
+    EXPECT_EQ(dump({"--max-errors", "0", path}).err, path + ":1:3" + one);
 }
 
 // A source line too long to show whole is cut to a window around the caret,

@@ -19,7 +19,8 @@ bool is_letter(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) != 0;
 }
 
-// Every word of text that is written like an option: -k, --keep-going.
+// Every word of text that is written like an option: -k, --keep-going, and
+// "--" standing alone.
 std::set<std::string> options_in(const std::string& text) {
     std::set<std::string> out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -27,6 +28,11 @@ std::set<std::string> options_in(const std::string& text) {
             continue;
         }
         const std::size_t name = i + 1 < text.size() && text[i + 1] == '-' ? i + 2 : i + 1;
+        if (name == i + 2 && (name == text.size() || !is_word_char(text[name]))) {
+            out.insert("--");
+            i = name;
+            continue;
+        }
         if (name >= text.size() || !is_letter(text[name])) {
             continue;
         }
@@ -73,23 +79,29 @@ std::string options_section(const std::string& roff) {
 TEST(ManPage, OptionsAreFoundInRoffWhole) {
     const std::string page = options_section(
         "x\n.SH OPTIONS\n.TP\n.BR \\-k \", \" \\-\\-keep\\-going\n.B \\-\\-json\\fR\n"
-        ".SH EXIT STATUS\n\\-\\-version\n");
-    EXPECT_EQ(options_in(page), (std::set<std::string>{"-k", "--keep-going", "--json"}));
+        ".BI \\-\\-max\\-errors= n\n.B \\-\\-\nno-dash - here\n.SH EXIT STATUS\n\\-\\-version\n");
+    EXPECT_EQ(options_in(page),
+              (std::set<std::string>{"-k", "--keep-going", "--json", "--max-errors", "--"}));
+    EXPECT_EQ(options_in("usage: tool [-k] [--] [FILE...]\n  --  the rest\n"),
+              (std::set<std::string>{"-k", "--"}));
 }
 
-// Every option --help shows is described in the OPTIONS section of the page.
-TEST(ManPage, DescribesEveryOptionOfHelp) {
+// --help and the OPTIONS section of the page name the same options.
+TEST(ManPage, ListsTheOptionsOfHelpAndNoOther) {
     const auto help = test_support::run_process(EXPRLEX_DUMP, {"--help"});
     ASSERT_EQ(help.status, 0);
     const std::set<std::string> listed = options_in(help.out);
     // The help names these; finding none would make the check below vacuous.
-    for (const char* known : {"--json", "--help", "--version"}) {
+    for (const char* known : {"--json", "-k", "--max-errors", "-h", "--help", "--version", "--"}) {
         EXPECT_EQ(listed.count(known), 1u) << known;
     }
     const std::set<std::string> described =
         options_in(options_section(read_file(EXPRLEX_MAN_PAGE)));
     for (const std::string& option : listed) {
         EXPECT_EQ(described.count(option), 1u) << option << " is in --help but not in the page";
+    }
+    for (const std::string& option : described) {
+        EXPECT_EQ(listed.count(option), 1u) << option << " is in the page but not in --help";
     }
 }
 

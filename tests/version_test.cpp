@@ -36,14 +36,18 @@ TEST(Version, EveryPlaceGivesTheSameVersion) {
         }
         return value;
     };
+#ifdef EXPRLEX_DUMP
     const std::string dump = test_support::run_process(EXPRLEX_DUMP, {"--version"}).out;
+#endif
     const struct {
         const char* where;
         std::string version;
     } rows[] = {
+#ifdef EXPRLEX_DUMP
         {"exprlex-dump --version", dump.rfind("exprlex-dump ", 0) == 0 && dump.back() == '\n'
                                        ? dump.substr(13, dump.size() - 14)
                                        : dump},
+#endif
 #ifdef EXPRLEX_PC_FILE
         {"exprlexConfigVersion.cmake",
          after(read_file(EXPRLEX_PACKAGE_VERSION_FILE), "set(PACKAGE_VERSION \"", '"')},

@@ -60,10 +60,10 @@ std::int32_t narrow(std::size_t n) {
     return static_cast<std::int32_t>(n);
 }
 
-// The owned token of a view, as the tokenizer makes it; valid until the next call.
+// The owned token of a view, as exprlex-dump lists it; valid until the next call.
 const exprlex::token& owned(const exprlex::token_view& v) {
     static exprlex::token t;
-    t.assign_view(v);
+    dump::assign_listed(t, v);
     return t;
 }
 

@@ -50,6 +50,19 @@ if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.ur
     console.error('usage: node serve.mjs FOLDER [PORT]');
     process.exit(2);
   }
-  const server = await serve(root, Number(port));
+  if (!/^\d+$/.test(port) || Number(port) > 65535) {
+    console.error(`invalid port '${port}': give a number from 0 to 65535`);
+    process.exit(2);
+  }
+  let server;
+  try {
+    server = await serve(root, Number(port));
+  } catch (e) {
+    // One line a person can act on, not a stack trace.
+    console.error(e.code === 'EADDRINUSE'
+      ? `port ${port} is taken: set PORT to another`
+      : `cannot serve on port ${port}: ${e.message}`);
+    process.exit(1);
+  }
   console.log(`serving ${root} at http://127.0.0.1:${server.address().port}/ (Ctrl-C stops)`);
 }

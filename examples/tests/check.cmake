@@ -8,7 +8,7 @@
 # The expected outputs are FIXTURES/NAME.stdout and FIXTURES/NAME.stderr, or
 # the files STDOUT and STDERR name; a missing one means an empty output.
 # NO_COLOR is unset for the program unless ENV sets it.
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.15...3.25)
 
 foreach(required PROGRAM NAME FIXTURES OUT)
     if(NOT DEFINED ${required})

@@ -1,5 +1,6 @@
 // exprlex-dump: shows the tokens exprlex makes of each input, one per line.
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +17,8 @@
 namespace {
 
 const char usage[] =
-    "usage: exprlex-dump [--json] [-k] [FILE...]\n"
+    "usage: exprlex-dump [--json] [-k] [--max-errors N] [--] [FILE...]\n"
+    "       exprlex-dump --help | --version\n"
     "\n"
     "Tokenizes each FILE whole, or standard input when no FILE is named or\n"
     "FILE is '-', and writes one token per line: LINE:COL, the kind's name and\n"
@@ -26,12 +28,19 @@ const char usage[] =
     "                    input with \"ok\" and \"end_offset\"\n"
     "  -k, --keep-going  list every token of the whole text and report every\n"
     "                    error, not only the first\n"
-    "  --help            show this help and exit\n"
+    "  --max-errors N    write at most N diagnostics per input (default 20),\n"
+    "                    then one line that counts the rest; 0 for no limit\n"
+    "  -h, --help        show this help and exit\n"
     "  --version         show the version and exit\n"
+    "  --                take every later argument as a FILE\n"
     "\n"
     "A text that holds an error token gets a diagnostic on standard error.\n"
     "Exit status: 0 when every input was tokenized to its end, 1 when any held\n"
     "an error token, 2 for a usage error or an input that cannot be read.\n";
+
+// Diagnostics written per input unless --max-errors says otherwise, as many
+// as clang writes before it stops.
+constexpr std::size_t default_max_errors = 20;
 
 constexpr std::size_t flush_at = 1 << 20;
 
@@ -59,6 +68,15 @@ class output {
   private:
     [[noreturn]] static void fail() {
         const int err = errno;
+#ifdef SIGPIPE
+        if (err == EPIPE) {
+            // The reader has gone, as after `| head`: end silently, as by SIGPIPE,
+            // even when it was blocked.
+            std::signal(SIGPIPE, SIG_DFL);
+            std::raise(SIGPIPE);
+            std::_Exit(128 + SIGPIPE);
+        }
+#endif
         std::fprintf(stderr, "exprlex-dump: cannot write to standard output: %s\n",
                      err != 0 ? std::strerror(err) : "write error");
         std::exit(2);
@@ -100,7 +118,8 @@ bool read_input(const std::string& name, std::string& text) {
     }
     std::error_code ec;
     if (std::filesystem::is_directory(name, ec)) {
-        std::fprintf(stderr, "exprlex-dump: cannot read '%s': is a directory\n", name.c_str());
+        std::fprintf(stderr, "exprlex-dump: cannot read '%s': %s\n", name.c_str(),
+                     std::strerror(EISDIR));
         return false;
     }
     std::FILE* f = std::fopen(name.c_str(), "rb");
@@ -125,11 +144,12 @@ struct options {
     bool json = false;
     bool keep_going = false;
     bool several_inputs = false;
+    std::size_t max_errors = default_max_errors;  // 0: no limit
 };
 
 // Lists the tokens of one text as they are scanned, up to the first error or,
-// with keep_going, to the end, each error followed by its diagnostic.
-// Returns the number of error tokens.
+// with keep_going, to the end, each error followed by its diagnostic until
+// max_errors of them are written. Returns the number of error tokens.
 std::size_t list(output& out, const std::string& name, std::string_view text, const options& opt) {
     if (!opt.json && opt.several_inputs) {
         out.buffer() += "==> " + name + " <==\n";
@@ -141,26 +161,27 @@ std::size_t list(output& out, const std::string& name, std::string_view text, co
     exprlex::token t;
     std::size_t errors = 0;
     while (scanner.next(view)) {
-        t.assign_view(view);
+        dump::assign_listed(t, view);
+        const bool shown = view.is_failure() && (opt.max_errors == 0 || errors < opt.max_errors);
         // A diagnostic can point before its token's offset: place it first.
         const exprlex::position error_at =
-            t.is_failure() ? lines.advance_to(dump::error_offset(t)) : exprlex::position{};
+            shown ? lines.advance_to(view.source_begin()) : exprlex::position{};
         const exprlex::position pos = lines.advance_to(t.offset);
         if (opt.json) {
             dump::append_json_token(out.buffer(), t, pos);
         } else {
             dump::append_text_token(out.buffer(), t, pos);
         }
-        if (!t.is_failure()) {
+        errors += view.is_failure() ? 1 : 0;
+        if (!shown) {
             out.maybe_flush();
-            continue;
+        } else {
+            // Keep the diagnostic after the tokens it follows.
+            out.flush();
+            const std::string message = dump::diagnostic(name, text, t, error_at);
+            std::fputs(message.c_str(), stderr);
         }
-        ++errors;
-        // Keep the diagnostic after the tokens it follows.
-        out.flush();
-        const std::string message = dump::diagnostic(name, text, t, error_at);
-        std::fputs(message.c_str(), stderr);
-        if (!opt.keep_going) {
+        if (view.is_failure() && !opt.keep_going) {
             break;
         }
     }
@@ -168,15 +189,35 @@ std::size_t list(output& out, const std::string& name, std::string_view text, co
         dump::append_json_summary(out.buffer(), name, errors == 0, text.size(),
                                   opt.keep_going ? &errors : nullptr);
     }
+    if (opt.max_errors != 0 && errors > opt.max_errors) {
+        out.flush();
+        const std::size_t hidden = errors - opt.max_errors;
+        std::fprintf(stderr, "%s: %zu more error%s not shown; --max-errors 0 shows all\n",
+                     name.c_str(), hidden, hidden == 1 ? "" : "s");
+    }
     return errors;
+}
+
+// Reports a usage error the way every exprlex tool does.
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "exprlex-dump: %s\nTry 'exprlex-dump --help'.\n", message.c_str());
+    return 2;
+}
+
+// A count as --max-errors takes it: decimal digits only.
+bool parse_count(const std::string& s, std::size_t& n) {
+    const char* const end = s.data() + s.size();
+    const auto r = std::from_chars(s.data(), end, n);
+    return !s.empty() && r.ec == std::errc() && r.ptr == end;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
 #ifdef SIGPIPE
-    // A closed pipe is reported like any other failed write.
-    std::signal(SIGPIPE, SIG_IGN);
+    // A closed pipe ends the program silently, as it ends cat, even when the
+    // parent ignored the signal.
+    std::signal(SIGPIPE, SIG_DFL);
 #endif
     options opt;
     bool options_done = false;
@@ -191,6 +232,16 @@ int main(int argc, char** argv) {
             opt.json = true;
         } else if (arg == "-k" || arg == "--keep-going") {
             opt.keep_going = true;
+        } else if (arg == "--max-errors" || arg.rfind("--max-errors=", 0) == 0) {
+            const std::size_t equals = arg.find('=');
+            if (equals == std::string::npos && i + 1 == argc) {
+                return usage_error("option '" + arg + "' needs an argument");
+            }
+            const std::string value =
+                equals != std::string::npos ? arg.substr(equals + 1) : argv[++i];
+            if (!parse_count(value, opt.max_errors)) {
+                return usage_error("invalid argument '" + value + "' for '--max-errors'");
+            }
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(usage, stdout);
             return std::fflush(stdout) == 0 ? 0 : 2;
@@ -198,9 +249,7 @@ int main(int argc, char** argv) {
             std::printf("exprlex-dump %s\n", EXPRLEX_VERSION_STRING);
             return std::fflush(stdout) == 0 ? 0 : 2;
         } else {
-            std::fprintf(stderr, "exprlex-dump: unknown option '%s'\n", arg.c_str());
-            std::fprintf(stderr, "Try 'exprlex-dump --help'.\n");
-            return 2;
+            return usage_error("unknown option '" + arg + "'");
         }
     }
     if (inputs.empty()) {

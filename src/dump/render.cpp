@@ -83,6 +83,13 @@ std::string_view name_of(exprlex::token_kind kind) {
 
 }  // namespace
 
+void assign_listed(exprlex::token& t, const exprlex::token_view& v) {
+    t.assign_view(v);
+    if (v.kind == exprlex::token_kind::error) {
+        t.text.assign(v.text.data(), v.text.size());
+    }
+}
+
 void append_escaped(std::string& out, std::string_view s) {
     append_with_escapes(out, s, "\\x", false);
 }
@@ -155,8 +162,12 @@ exprlex::position line_tracker::advance_to(std::size_t offset) {
 }
 
 std::size_t error_offset(const exprlex::token& t) {
-    const bool open_body = t.kind == exprlex::token_kind::string_error && t.text != "'";
-    return open_body && t.offset > 0 ? t.offset - 1 : t.offset;
+    // An error token's text is its view's, so the view tells where its source begins.
+    exprlex::token_view v;
+    v.kind = t.kind;
+    v.text = t.text;
+    v.offset = t.offset;
+    return v.source_begin();
 }
 
 std::string diagnostic(std::string_view name, std::string_view text, const exprlex::token& t,

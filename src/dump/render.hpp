@@ -10,6 +10,11 @@
 
 namespace dump {
 
+// The token listed for the view v: the tokenizer's token, except that an error
+// at the text's last character holds that character alone, without the NUL
+// the tokenizer completes it with, so that every byte listed is a byte of the text.
+void assign_listed(exprlex::token& t, const exprlex::token_view& v);
+
 // Appends s so that every output line stays readable and unambiguous:
 // line feed, carriage return, tab and backslash as \n, \r, \t and \\, and
 // every other byte outside printable ASCII as \xNN.
@@ -46,7 +51,7 @@ class line_tracker {
 };
 
 // Where a diagnostic points for an error token: the opening quote of an
-// unterminated literal, otherwise the token itself.
+// unterminated literal, otherwise the token itself; the view's source_begin().
 std::size_t error_offset(const exprlex::token& t);
 
 // A compiler-style diagnostic for the error token t, whose error_offset lies

@@ -26,10 +26,15 @@ check_installed() {
     "$work/installed/consumer"
 
     echo "-- pkg-config on the same package"
-    PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --exact-version="$version" exprlex
+    # lib/pkgconfig, or lib/<multiarch>/pkgconfig in a Debian package.
+    local pc
+    pc=$(find "$prefix" -name exprlex.pc -print -quit)
+    [ -n "$pc" ] || { echo "no exprlex.pc in $prefix" >&2; exit 1; }
+    export PKG_CONFIG_PATH
+    PKG_CONFIG_PATH=$(dirname "$pc")
+    pkg-config --exact-version="$version" exprlex
     # shellcheck disable=SC2046
-    ${CXX:-c++} -std=c++17 "$root/tests/consumer/main.cpp" \
-        $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs exprlex) \
+    ${CXX:-c++} -std=c++17 "$root/tests/consumer/main.cpp" $(pkg-config --cflags --libs exprlex) \
         -o "$work/pc-consumer"
     "$work/pc-consumer"
 }

@@ -58,7 +58,7 @@ function dump(bytes, keepGoing) {
   const dir = mkdtempSync(join(tmpdir(), 'exprlex-web-'));
   try {
     writeFileSync(join(dir, 'input'), bytes);
-    const args = ['--json', ...(keepGoing ? ['-k'] : []), 'input'];
+    const args = ['--json', '--max-errors', '0', ...(keepGoing ? ['-k'] : []), 'input'];
     const run = spawnSync(dumpTool, args, { cwd: dir, maxBuffer: 1 << 30 });
     assert.ok(run.status === 0 || run.status === 1, `exprlex-dump failed: ${run.stderr}`);
     const lines = run.stdout.toString('latin1').split('\n').filter((l) => l !== '');
