@@ -7,7 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <utility>
 
 #include "exprlex/token.hpp"
 
@@ -80,12 +81,45 @@ bool ready_scan_type();
 PyObject* scan_new(PyObject* obj);
 PyObject* tokenize(PyObject* obj);
 
+// An array of plain items that grows by realloc, which moves a large block
+// by remapping its pages rather than copying them.
+template <class T>
+class growing_array {
+  public:
+    growing_array() = default;
+    growing_array(const growing_array&) = delete;
+    growing_array& operator=(const growing_array&) = delete;
+    ~growing_array() { std::free(items_); }
+
+    void swap(growing_array& other) noexcept {
+        std::swap(items_, other.items_);
+        std::swap(size_, other.size_);
+    }
+
+    T* data() { return items_; }
+    std::size_t size() const { return size_; }
+    void set_size(std::size_t n) { size_ = n; }
+    // Room for n items in all; false when there is no memory for it.
+    bool reserve(std::size_t n) {
+        void* p = std::realloc(items_, n * sizeof(T));
+        if (p == nullptr) {
+            return false;
+        }
+        items_ = static_cast<T*>(p);
+        return true;
+    }
+
+  private:
+    T* items_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // Every token of a bytes-like object as three arrays: its kind code, where
 // its source begins and the source's length, in bytes. False with an error set.
 struct token_arrays {
-    std::vector<std::uint8_t> kinds;
-    std::vector<std::uint64_t> offsets;
-    std::vector<std::uint32_t> lengths;
+    growing_array<std::uint8_t> kinds;
+    growing_array<std::uint64_t> offsets;
+    growing_array<std::uint32_t> lengths;
 };
 bool scan_arrays(PyObject* obj, token_arrays& out);
 

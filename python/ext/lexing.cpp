@@ -401,16 +401,21 @@ bool scan_arrays(PyObject* obj, token_arrays& out) {
     const auto scan_all = [&] {
         exprlex::scanner scanner(std::string_view(source.data(), size));
         exprlex::token_view v;
-        // Tokens are gathered in a block on the stack, so that the loop over
-        // them checks no vector's capacity, and then appended to the arrays.
-        constexpr unsigned block = 1024;
-        std::uint8_t kinds[block];
-        std::uint64_t offsets[block];
-        std::uint32_t lengths[block];
+        // Room for a token per four bytes at first, about what dense text
+        // needs, then twice as much each time it runs out.
+        std::size_t room = size / 4 + 16;
+        std::size_t n = 0;
         bool more = true;
         while (more) {
-            unsigned n = 0;
-            for (; n < block; ++n) {
+            if (!out.kinds.reserve(room) || !out.offsets.reserve(room) ||
+                !out.lengths.reserve(room)) {
+                no_memory = true;
+                break;
+            }
+            std::uint8_t* const kinds = out.kinds.data();
+            std::uint64_t* const offsets = out.offsets.data();
+            std::uint32_t* const lengths = out.lengths.data();
+            for (; n < room; ++n) {
                 if (!scanner.next(v)) {
                     more = false;
                     break;
@@ -422,14 +427,16 @@ bool scan_arrays(PyObject* obj, token_arrays& out) {
                 lengths[n] = static_cast<std::uint32_t>(length);
                 too_long |= length > UINT32_MAX;
             }
-            try {
-                out.kinds.insert(out.kinds.end(), kinds, kinds + n);
-                out.offsets.insert(out.offsets.end(), offsets, offsets + n);
-                out.lengths.insert(out.lengths.end(), lengths, lengths + n);
-            } catch (const std::bad_alloc&) {
-                no_memory = true;
-                return;
-            }
+            room *= 2;
+        }
+        out.kinds.set_size(n);
+        out.offsets.set_size(n);
+        out.lengths.set_size(n);
+        if (n > 0) {
+            // Give back the room not used; a failure to shrink keeps the larger block.
+            out.kinds.reserve(n);
+            out.offsets.reserve(n);
+            out.lengths.reserve(n);
         }
     };
     if (size >= release_gil_at) {

@@ -64,7 +64,7 @@ std::size_t offset_argument(py::handle offset, const char* function) {
 // One array of scan_arrays(), which memoryviews share.
 template <class T>
 struct array_owner {
-    std::vector<T> items;
+    binding::growing_array<T> items;
 };
 
 template <class T>
@@ -72,7 +72,7 @@ void def_array_owner(py::module_& m, const char* name) {
     py::class_<array_owner<T>>(m, name, py::buffer_protocol()).def_buffer([](array_owner<T>& a) {
         // An empty array still points at memory, as the buffer protocol wants.
         static T none{};
-        T* first = a.items.empty() ? &none : a.items.data();
+        T* first = a.items.size() == 0 ? &none : a.items.data();
         return py::buffer_info(first, sizeof(T), py::format_descriptor<T>::format(), 1,
                                {static_cast<py::ssize_t>(a.items.size())},
                                {static_cast<py::ssize_t>(sizeof(T))}, true);
@@ -80,7 +80,7 @@ void def_array_owner(py::module_& m, const char* name) {
 }
 
 template <class T>
-py::object shared_view(std::vector<T>& items) {
+py::object shared_view(binding::growing_array<T>& items) {
     auto owner = std::make_unique<array_owner<T>>();
     owner->items.swap(items);
     py::object o = py::cast(std::move(owner));
