@@ -3,7 +3,7 @@
 import re
 from pathlib import Path
 
-from pybind11.setup_helpers import Pybind11Extension, build_ext
+from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
 from setuptools import setup
 
 HERE = Path(__file__).resolve().parent
@@ -36,6 +36,9 @@ extension = Pybind11Extension(
     depends=headers,
     extra_compile_args=["-O3"],
 )
+
+# The sources compile side by side, on up to 8 cores (EXPRLEX_BUILD_JOBS sets the number).
+ParallelCompile("EXPRLEX_BUILD_JOBS", default=0, max=8).install()
 
 setup(
     version=project_version(),

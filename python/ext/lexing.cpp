@@ -164,7 +164,7 @@ class lexer {
     }
 
     bool empty() const { return head_ == count_; }
-    const scan_item& take() { return items_[head_++]; }
+    const scan_item& take() { return chunk_.items[head_++]; }
 
     // The token scan() hands out: the text as it stands.
     PyObject* scan_token(const scan_item& it) {
@@ -220,7 +220,7 @@ class lexer {
     void fill(bool stop_at_failure) {
         unsigned n = 0;
         while (n < chunk_size) {
-            scan_item& it = items_[n];
+            scan_item& it = chunk_.items[n];
             if (!scanner_.next(it.view)) {
                 exhausted_ = true;
                 break;
@@ -277,7 +277,12 @@ class lexer {
     bool exhausted_ = false;
     unsigned head_ = 0;
     unsigned count_ = 0;
-    scan_item items_[chunk_size];
+    // The chunk, left uninitialised: each item is written before it is read,
+    // and a short text should not pay for setting the whole chunk.
+    union chunk {
+        chunk() {}
+        scan_item items[chunk_size];
+    } chunk_;
 };
 
 struct scan_object {

@@ -9,7 +9,9 @@ import pytest
 
 import exprlex
 
-REPO = Path(__file__).resolve().parents[2]
+# The repository, for its shared data and programs: EXPRLEX_REPO when the
+# tests run from a copy, as CI runs them.
+REPO = Path(os.environ.get("EXPRLEX_REPO", Path(__file__).resolve().parents[2]))
 
 
 def pytest_report_header(config):
@@ -18,7 +20,7 @@ def pytest_report_header(config):
 
 def pytest_sessionstart(session):
     # CI runs the suite against the wheel installed into a fresh environment.
-    if os.environ.get("EXPRLEX_EXPECT_INSTALLED") and REPO in Path(exprlex.__file__).parents:
+    if os.environ.get("EXPRLEX_EXPECT_INSTALLED") and REPO.resolve() in Path(exprlex.__file__).resolve().parents:
         raise pytest.UsageError(f"exprlex was imported from the source tree: {exprlex.__file__}")
 
 
