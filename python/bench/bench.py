@@ -5,10 +5,12 @@ C++ benchmark's corpora.
     /usr/bin/python3 python/bench/bench.py --quick expr    # one run, as CI's smoke run
 
 The corpora come from build/bench/bench/make_corpus (cmake --workflow --preset
-bench), which also builds bench_tokenize, whose scanner figure on the same
-texts is the C++ column. Before anything is timed, every lexer is checked
-token for token against exprlex.scan, and the run fails if any differs.
-Each figure is the best of --repeat runs."""
+bench). The C++ scanner column is the library's scanner loop, as a C++
+program writes it, compiled into the extension and timed in turn with
+scan_arrays; bench_tokenize's scan figure on the same text, run right after,
+is the last column. Before anything is timed, every lexer is checked token
+for token against exprlex.scan, and the run fails if any differs. Each figure
+is the best of --repeat runs (four times as many for the last two)."""
 
 import argparse
 import json
@@ -65,6 +67,8 @@ def check(name, text, data):
     arrays = exprlex.scan_arrays(data)
     if list(zip(arrays.kinds, arrays.offsets, arrays.lengths)) != [(t.kind, t.offset, t.end - t.offset) for t in scanned]:
         sys.exit(f"{name}: scan_arrays differs from scan")
+    if exprlex._exprlex._count_tokens(data)[0] != len(scanned):
+        sys.exit(f"{name}: the C++ loop counts another number of tokens")
     return len(want)
 
 
@@ -75,6 +79,17 @@ def best(repeat, run):
         run()
         times.append(time.perf_counter() - start)
     return min(times)
+
+
+def best_of_pair(repeat, first, second):
+    """The best times of two runs timed in turn, so that both see the machine alike."""
+    times = ([], [])
+    for _ in range(repeat):
+        for run, out in zip((first, second), times):
+            start = time.perf_counter()
+            run()
+            out.append(time.perf_counter() - start)
+    return min(times[0]), min(times[1])
 
 
 def loop(tokens):
@@ -127,8 +142,9 @@ def main():
             "scan": best(repeat, lambda: loop(exprlex.scan(text))),
             "scan of bytes": best(repeat, lambda: loop(exprlex.scan(data))),
             "tokenize": best(repeat, lambda: exprlex.tokenize(text)),
-            "scan_arrays": best(repeat * 4, lambda: exprlex.scan_arrays(data)),
         }
+        seconds["scan_arrays"], seconds["C++"] = best_of_pair(
+            repeat * 4, lambda: exprlex.scan_arrays(data), lambda: exprlex._exprlex._count_tokens(data))
         # The C++ scanner on the same text right after, so that both see the
         # machine alike.
         if not args.quick and args.mib == 1 and bench_tool.exists():
@@ -138,16 +154,16 @@ def main():
     print(f"Python {sys.version.split()[0]}, exprlex {exprlex.__version__}; "
           f"million tokens per second, and scan_arrays in MB/s; best of {repeat}\n")
     print("| corpus | tokens | PLY | re | scan | scan (bytes) | tokenize | scan ÷ PLY | scan ÷ re "
-          "| scan_arrays MB/s | C++ scanner MB/s | scan_arrays ÷ C++ |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
+          "| scan_arrays MB/s | C++ scanner MB/s | scan_arrays ÷ C++ | bench_tokenize scan MB/s |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for name, size, count, s in rows:
         rate = {k: count / v / 1e6 for k, v in s.items()}
-        arrays = size / s["scan_arrays"] / 1e6
-        cpp_rate = cpp.get(name, 0) / 1e6
-        cpp_cells = f"{cpp_rate:.0f} | {arrays / cpp_rate:.2f}" if cpp_rate else "- | -"
+        mbs = {k: size / v / 1e6 for k, v in s.items()}
+        binary = f"{cpp[name] / 1e6:.0f}" if name in cpp else "-"
         print(f"| `{name}` | {count} | {rate['PLY']:.2f} | {rate['re']:.2f} | {rate['scan']:.1f} "
               f"| {rate['scan of bytes']:.1f} | {rate['tokenize']:.1f} | {rate['scan'] / rate['PLY']:.1f} "
-              f"| {rate['scan'] / rate['re']:.1f} | {arrays:.0f} | {cpp_cells} |")
+              f"| {rate['scan'] / rate['re']:.1f} | {mbs['scan_arrays']:.0f} | {mbs['C++']:.0f} "
+              f"| {mbs['scan_arrays'] / mbs['C++']:.2f} | {binary} |")
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -82,18 +83,28 @@ PyObject* scan_new(PyObject* obj);
 PyObject* tokenize(PyObject* obj);
 
 // An array of plain items that grows by realloc, which moves a large block
-// by remapping its pages rather than copying them.
+// by remapping its pages rather than copying them. The block of the last
+// array of its type to be freed is kept for the next one, if it is not too
+// large: a new block's pages each fault on their first write, which costs a
+// scan_arrays over dense text as much as a third of its time.
 template <class T>
 class growing_array {
   public:
     growing_array() = default;
     growing_array(const growing_array&) = delete;
     growing_array& operator=(const growing_array&) = delete;
-    ~growing_array() { std::free(items_); }
+    ~growing_array() {
+        void* none = nullptr;
+        if (items_ == nullptr || room_ * sizeof(T) > spare_limit ||
+            !spare_.compare_exchange_strong(none, items_)) {
+            std::free(items_);
+        }
+    }
 
     void swap(growing_array& other) noexcept {
         std::swap(items_, other.items_);
         std::swap(size_, other.size_);
+        std::swap(room_, other.room_);
     }
 
     T* data() { return items_; }
@@ -101,17 +112,25 @@ class growing_array {
     void set_size(std::size_t n) { size_ = n; }
     // Room for n items in all; false when there is no memory for it.
     bool reserve(std::size_t n) {
+        if (items_ == nullptr) {
+            items_ = static_cast<T*>(spare_.exchange(nullptr));
+        }
         void* p = std::realloc(items_, n * sizeof(T));
         if (p == nullptr) {
             return false;
         }
         items_ = static_cast<T*>(p);
+        room_ = n;
         return true;
     }
 
   private:
+    static constexpr std::size_t spare_limit = std::size_t{16} << 20;
+    static inline std::atomic<void*> spare_{nullptr};
+
     T* items_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t room_ = 0;
 };
 
 // Every token of a bytes-like object as three arrays: its kind code, where

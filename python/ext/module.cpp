@@ -270,6 +270,29 @@ PYBIND11_MODULE(_exprlex, m) {
              "line_count.");
 
     m.def(
+        "_count_tokens",
+        [](py::handle data) {
+            // The scanner's loop as a C++ program writes it, for the benchmark
+            // to time beside scan_arrays in the same process.
+            binding::text_source source;
+            if (!source.open(data.ptr(), "_count_tokens", false)) {
+                throw py::error_already_set();
+            }
+            std::size_t n = 0;
+            std::size_t sum = 0;
+            {
+                py::gil_scoped_release unlocked;
+                exprlex::scanner scanner(std::string_view(source.data(), source.size()));
+                exprlex::token_view v;
+                while (scanner.next(v)) {
+                    ++n;
+                    sum += static_cast<std::size_t>(v.kind) + v.offset + v.text.size();
+                }
+            }
+            return py::make_tuple(n, sum);
+        },
+        "(tokens, checksum) of data by the library's scanner alone, for the benchmark.");
+    m.def(
         "_set_kinds",
         [](py::handle kind_class) {
             if (!binding::set_kinds(kind_class.ptr())) {
