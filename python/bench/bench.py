@@ -10,7 +10,8 @@ program writes it, compiled into the extension and timed in turn with
 scan_arrays; bench_tokenize's scan figure on the same text, run right after,
 is the last column. Before anything is timed, every lexer is checked token
 for token against exprlex.scan, and the run fails if any differs. Each figure
-is the best of --repeat runs (four times as many for the last two)."""
+is the best of --repeat rounds in which each is timed in turn (four times as
+many rounds for scan_arrays and the C++ loop)."""
 
 import argparse
 import json
@@ -72,24 +73,16 @@ def check(name, text, data):
     return len(want)
 
 
-def best(repeat, run):
-    times = []
+def best_in_turn(repeat, runs):
+    """The best time of each run, the runs timed in turn, round after round,
+    so that a busy spell of the machine falls on all of them alike."""
+    times = {name: [] for name in runs}
     for _ in range(repeat):
-        start = time.perf_counter()
-        run()
-        times.append(time.perf_counter() - start)
-    return min(times)
-
-
-def best_of_pair(repeat, first, second):
-    """The best times of two runs timed in turn, so that both see the machine alike."""
-    times = ([], [])
-    for _ in range(repeat):
-        for run, out in zip((first, second), times):
+        for name, run in runs.items():
             start = time.perf_counter()
             run()
-            out.append(time.perf_counter() - start)
-    return min(times[0]), min(times[1])
+            times[name].append(time.perf_counter() - start)
+    return {name: min(t) for name, t in times.items()}
 
 
 def loop(tokens):
@@ -136,15 +129,17 @@ def main():
         text = data.decode("ascii")
         count = check(name, text, data)
         lexer = peers.ply_lexer()
-        seconds = {
-            "PLY": best(max(1, repeat // 2), lambda: ply_run(lexer, text)),
-            "re": best(repeat, lambda: loop(peers.re_lexer(text))),
-            "scan": best(repeat, lambda: loop(exprlex.scan(text))),
-            "scan of bytes": best(repeat, lambda: loop(exprlex.scan(data))),
-            "tokenize": best(repeat, lambda: exprlex.tokenize(text)),
-        }
-        seconds["scan_arrays"], seconds["C++"] = best_of_pair(
-            repeat * 4, lambda: exprlex.scan_arrays(data), lambda: exprlex._exprlex._count_tokens(data))
+        seconds = best_in_turn(repeat, {
+            "PLY": lambda: ply_run(lexer, text),
+            "re": lambda: loop(peers.re_lexer(text)),
+            "scan": lambda: loop(exprlex.scan(text)),
+            "scan of bytes": lambda: loop(exprlex.scan(data)),
+            "tokenize": lambda: exprlex.tokenize(text),
+        })
+        seconds.update(best_in_turn(repeat * 4, {
+            "scan_arrays": lambda: exprlex.scan_arrays(data),
+            "C++": lambda: exprlex._exprlex._count_tokens(data),
+        }))
         # The C++ scanner on the same text right after, so that both see the
         # machine alike.
         if not args.quick and args.mib == 1 and bench_tool.exists():
