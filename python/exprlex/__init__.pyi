@@ -2,12 +2,25 @@
 # tests/test_package.py checks them, and every other name here, against the
 # installed package.
 from enum import IntEnum
-from typing import AnyStr, Final, Generic, Iterator, overload
+from typing import AnyStr, Final, Generic, Iterator, final, overload
 
 from _typeshed import ReadableBuffer
 
 __version__: Final[str]
-__all__: list[str]
+__all__ = [
+    "Kind",
+    "LineIndex",
+    "Token",
+    "TokenArrays",
+    "__version__",
+    "error_message",
+    "kind_family",
+    "kind_name",
+    "scan",
+    "scan_arrays",
+    "tokenize",
+    "unescape",
+]
 
 class Kind(IntEnum):
     none = 0
@@ -53,6 +66,7 @@ class Kind(IntEnum):
     @classmethod
     def named(cls, name: str) -> Kind: ...
 
+@final
 class Token(Generic[AnyStr]):
     __match_args__ = ("kind", "text", "offset", "end")
     def __new__(
@@ -102,18 +116,18 @@ class LineIndex(Generic[AnyStr]):
     def line(self, number: int, /) -> AnyStr: ...
 
 @overload
-def scan(text: str, /) -> Iterator[Token[str]]: ...
+def scan(__text: str) -> Iterator[Token[str]]: ...
 @overload
-def scan(text: ReadableBuffer, /) -> Iterator[Token[bytes]]: ...
+def scan(__text: ReadableBuffer) -> Iterator[Token[bytes]]: ...
 @overload
-def tokenize(text: str, /) -> tuple[list[Token[str]], bool]: ...
+def tokenize(__text: str) -> tuple[list[Token[str]], bool]: ...
 @overload
-def tokenize(text: ReadableBuffer, /) -> tuple[list[Token[bytes]], bool]: ...
+def tokenize(__text: ReadableBuffer) -> tuple[list[Token[bytes]], bool]: ...
 def scan_arrays(data: ReadableBuffer, /) -> TokenArrays: ...
 def kind_name(kind: int, /) -> str: ...
 def error_message(kind: int, /) -> str: ...
 def kind_family(kind: int, /) -> str: ...
 @overload
-def unescape(raw: str, /) -> str: ...
+def unescape(__raw: str) -> str: ...
 @overload
-def unescape(raw: ReadableBuffer, /) -> bytes: ...
+def unescape(__raw: ReadableBuffer) -> bytes: ...

@@ -258,14 +258,15 @@ PYBIND11_MODULE(_exprlex, m) {
                                   "as 1-based (line, column). A line feed ends a line. For a "
                                   "str, offsets and\n"
                                   "columns count characters; for bytes, bytes.")
-        .def(py::init<py::handle>(), py::arg("text"))
+        .def(py::init<py::handle>(), py::arg("text"),
+             "__init__($self, text)\n--\n\nIndexes the lines of text, which it copies.")
         .def("locate", &line_index_object::locate,
-             "locate(offset, /)\n--\n\n"
+             "locate($self, offset, /)\n--\n\n"
              "(line, column) of an offset; an offset past the end is taken as the end.")
         .def_property_readonly("line_count", &line_index_object::line_count,
                                "The number of lines: one more than the number of line feeds.")
         .def("line", &line_index_object::line,
-             "line(number, /)\n--\n\n"
+             "line($self, number, /)\n--\n\n"
              "Line number (1-based) without its line feed; empty for a number outside 1 to\n"
              "line_count.");
 

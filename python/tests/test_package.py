@@ -38,7 +38,9 @@ def test_stub_names_are_the_runtime_ones():
             names.add(node.name)
         elif isinstance(node, ast.AnnAssign):
             names.add(node.target.id)
-    assert names - {"__all__"} == set(exprlex.__all__)
+        elif isinstance(node, ast.Assign) and node.targets[0].id == "__all__":
+            assert ast.literal_eval(node.value) == exprlex.__all__
+    assert names == set(exprlex.__all__)
     for node in stub().body:
         if isinstance(node, ast.ClassDef):
             cls = getattr(exprlex, node.name)
