@@ -33,6 +33,17 @@ bool ready_token_type();
 PyObject* new_token(exprlex::token_kind kind, PyObject* text, PyObject* value, Py_ssize_t offset,
                     Py_ssize_t end, bool escaped);
 
+// Makes a str's characters readable through PyUnicode_DATA: always so from
+// Python 3.12 on, where strings are made so; false with an error set.
+inline bool ready(PyObject* str) {
+#if PY_VERSION_HEX < 0x030C0000
+    return PyUnicode_READY(str) == 0;
+#else
+    (void)str;
+    return true;
+#endif
+}
+
 // The value of a string body: its escapes resolved by the library, as str or
 // bytes as raw is. Null with an error set on failure.
 PyObject* unescape_object(PyObject* raw);

@@ -19,7 +19,7 @@ bool text_source::open(PyObject* obj, const char* function, bool allow_str) {
                          function);
             return false;
         }
-        if (PyUnicode_READY(obj) < 0) {
+        if (!ready(obj)) {
             return false;
         }
         if (PyUnicode_IS_ASCII(obj)) {
@@ -214,8 +214,6 @@ class lexer {
                          static_cast<Py_ssize_t>(it.end), it.view.escaped);
     }
 
-    void close() { source_.close(); }
-
   private:
     void fill(bool stop_at_failure) {
         unsigned n = 0;
@@ -286,10 +284,10 @@ class lexer {
 };
 
 struct scan_object {
-    PyObject_HEAD
-        // Null once the scan is over: the text and its buffer are let go then.
-        lexer* lex;
-    // Set while a chunk is scanned without the GIL.
+    PyObject ob_base;
+    // Null once the scan is over: the text and its buffer are let go then.
+    lexer* lex;
+    // Set while next() runs, which may let other threads run.
     bool busy;
 };
 

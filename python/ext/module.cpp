@@ -102,7 +102,7 @@ class line_index_object {
     explicit line_index_object(py::handle text) {
         PyObject* o = text.ptr();
         if (PyUnicode_Check(o)) {
-            if (PyUnicode_READY(o) < 0) {
+            if (!binding::ready(o)) {
                 throw py::error_already_set();
             }
             const Py_ssize_t n = PyUnicode_GET_LENGTH(o);
@@ -120,7 +120,13 @@ class line_index_object {
             if (PyObject_GetBuffer(o, &view, PyBUF_SIMPLE) < 0) {
                 throw py::error_already_set();
             }
-            text_.assign(static_cast<const char*>(view.buf), static_cast<std::size_t>(view.len));
+            try {
+                text_.assign(static_cast<const char*>(view.buf),
+                             static_cast<std::size_t>(view.len));
+            } catch (...) {
+                PyBuffer_Release(&view);
+                throw;
+            }
             PyBuffer_Release(&view);
         } else {
             type_error("LineIndex", "str or a bytes-like object", text);

@@ -5,6 +5,7 @@
 #include <structmember.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,8 @@ namespace {
 PyObject* kinds[kind_code_count];
 
 struct token_object {
-    PyObject_HEAD PyObject* kind;
+    PyObject ob_base;
+    PyObject* kind;
     PyObject* text;
     // Null until first asked for, unless given.
     PyObject* value;
@@ -362,22 +364,47 @@ bool set_kinds(PyObject* kind_class) {
     return true;
 }
 
-PyObject* unescape_object(PyObject* raw) {
-    if (PyUnicode_Check(raw)) {
-        Py_ssize_t size = 0;
-        const char* utf8 = PyUnicode_AsUTF8AndSize(raw, &size);
-        if (utf8 == nullptr) {
-            return nullptr;
-        }
+namespace {
+
+// The library's value of a body, as str or as bytes.
+PyObject* unescaped(std::string_view raw, bool as_str) {
+    try {
+        const std::string value = exprlex::unescape(raw);
+        const auto size = static_cast<Py_ssize_t>(value.size());
         // Resolving escapes keeps UTF-8 whole: a backslash goes with one byte,
         // and only n, r and t become other characters.
-        const std::string value =
-            exprlex::unescape(std::string_view(utf8, static_cast<std::size_t>(size)));
-        return PyUnicode_DecodeUTF8(value.data(), static_cast<Py_ssize_t>(value.size()), "strict");
+        return as_str ? PyUnicode_DecodeUTF8(value.data(), size, "strict")
+                      : PyBytes_FromStringAndSize(value.data(), size);
+    } catch (const std::bad_alloc&) {
+        return PyErr_NoMemory();
+    }
+}
+
+}  // namespace
+
+PyObject* unescape_object(PyObject* raw) {
+    if (PyUnicode_Check(raw)) {
+        if (!ready(raw)) {
+            return nullptr;
+        }
+        // An ASCII str is its own UTF-8 form; any other is encoded for the
+        // call, not cached in the str for its lifetime.
+        if (PyUnicode_IS_ASCII(raw)) {
+            return unescaped(
+                std::string_view(reinterpret_cast<const char*>(PyUnicode_1BYTE_DATA(raw)),
+                                 static_cast<std::size_t>(PyUnicode_GET_LENGTH(raw))),
+                true);
+        }
+        PyObject* encoded = PyUnicode_AsUTF8String(raw);
+        if (encoded == nullptr) {
+            return nullptr;
+        }
+        PyObject* out = unescaped(bytes_view(encoded), true);
+        Py_DECREF(encoded);
+        return out;
     }
     if (PyBytes_Check(raw)) {
-        const std::string value = exprlex::unescape(bytes_view(raw));
-        return PyBytes_FromStringAndSize(value.data(), static_cast<Py_ssize_t>(value.size()));
+        return unescaped(bytes_view(raw), false);
     }
     Py_buffer view;
     if (!PyObject_CheckBuffer(raw) || PyObject_GetBuffer(raw, &view, PyBUF_SIMPLE) < 0) {
@@ -389,10 +416,11 @@ PyObject* unescape_object(PyObject* raw) {
         }
         return nullptr;
     }
-    const std::string value = exprlex::unescape(
-        std::string_view(static_cast<const char*>(view.buf), static_cast<std::size_t>(view.len)));
+    PyObject* out = unescaped(
+        std::string_view(static_cast<const char*>(view.buf), static_cast<std::size_t>(view.len)),
+        false);
     PyBuffer_Release(&view);
-    return PyBytes_FromStringAndSize(value.data(), static_cast<Py_ssize_t>(value.size()));
+    return out;
 }
 
 }  // namespace binding
