@@ -50,9 +50,15 @@ PyObject* derived_value(token_object* t) {
 
 PyObject* token_value(token_object* t) {
     if (t->value == nullptr) {
-        t->value = derived_value(t);
-        if (t->value == nullptr) {
+        PyObject* made = derived_value(t);
+        if (made == nullptr) {
             return nullptr;
+        }
+        // Making it can let another thread in, which may have set it meanwhile.
+        if (t->value == nullptr) {
+            t->value = made;
+        } else {
+            Py_DECREF(made);
         }
     }
     Py_INCREF(t->value);
