@@ -13,6 +13,8 @@ import exprlex
 PIECE = "total := price * 1.2e1 + 'fé\\'e' # ç\n count <> 3 $ é "
 TEXT = PIECE * 3000
 DATA = TEXT.encode()
+# With no error, so that tokenize goes through the whole text.
+CLEAN = TEXT.replace("$", "").replace(" é ", " ")
 
 
 def work(i):
@@ -22,7 +24,7 @@ def work(i):
     if kind == 1:
         return fields(exprlex.scan(DATA))
     if kind == 2:
-        tokens, ok = exprlex.tokenize(TEXT)
+        tokens, ok = exprlex.tokenize(CLEAN)
         return fields(tokens), ok
     a = exprlex.scan_arrays(DATA)
     return a.kinds.tolist(), a.offsets.tolist(), a.lengths.tolist()
@@ -98,7 +100,7 @@ def test_the_gil_is_released_while_a_large_text_is_scanned():
 
     assert runs_another_thread(lambda: exprlex.scan_arrays(big))
     assert runs_another_thread(lambda: iterate(big))
-    clean = TEXT.replace("$", "").replace(" é ", " ") * 40
+    clean = CLEAN * 40
     assert exprlex.tokenize(clean)[1]
     assert runs_another_thread(lambda: exprlex.tokenize(clean))
     # A small text is scanned without letting the GIL go.
