@@ -1,0 +1,156 @@
+// What the parts of the extension share: the Token type, the kinds, and the
+// texts the lexer reads.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+
+#include "exprlex/token.hpp"
+
+namespace binding {
+
+// Kind codes fit in seven bits: named codes stay below 33 and the others are
+// ASCII operator characters.
+constexpr int kind_code_count = 128;
+
+// The Kind member of a code, or null for a code that no kind has. Filled
+// once, by set_kinds, when the package is imported.
+PyObject* kind_object(int code);
+// Makes a Kind member for every code kind_name knows; false with an error set.
+bool set_kinds(PyObject* kind_class);
+
+// The Token type, and a new token that takes over text and value (value may
+// be null: the token then makes it from text when asked). Null on failure;
+// text and value are released in any case.
+extern PyTypeObject token_type;
+bool ready_token_type();
+PyObject* new_token(exprlex::token_kind kind, PyObject* text, PyObject* value, Py_ssize_t offset,
+                    Py_ssize_t end, bool escaped);
+
+// Makes a str's characters readable through PyUnicode_DATA: always so from
+// Python 3.12 on, where strings are made so; false with an error set.
+inline bool ready(PyObject* str) {
+#if PY_VERSION_HEX < 0x030C0000
+    return PyUnicode_READY(str) == 0;
+#else
+    (void)str;
+    return true;
+#endif
+}
+
+// The value of a string body: its escapes resolved by the library, as str or
+// bytes as raw is. Null with an error set on failure.
+PyObject* unescape_object(PyObject* raw);
+
+// A text argument as the lexer reads it: the bytes of a bytes-like object, or
+// the UTF-8 form of a str. Holds what it reads from: a reference to the
+// object, the buffer export of a bytes-like one (so that it cannot be resized
+// or closed meanwhile), and the encoded form of a str that is not all ASCII.
+class text_source {
+  public:
+    enum class form : std::uint8_t {
+        ascii,   // a str of ASCII characters: its bytes are its characters
+        mapped,  // any other str: byte offsets are mapped to characters
+        bytes,   // a bytes-like object
+    };
+
+    text_source() = default;
+    text_source(const text_source&) = delete;
+    text_source& operator=(const text_source&) = delete;
+    ~text_source() { close(); }
+
+    // Reads obj; false with TypeError (naming function) for anything but a
+    // str (unless allow_str is false) or a bytes-like object.
+    bool open(PyObject* obj, const char* function, bool allow_str = true);
+    // Lets go of the object, its buffer and the encoded form. Needs the GIL.
+    void close();
+
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    form kind() const { return form_; }
+    // The str or the bytes-like object.
+    PyObject* object() const { return object_; }
+
+  private:
+    PyObject* object_ = nullptr;
+    PyObject* encoded_ = nullptr;
+    Py_buffer buffer_{};
+    bool buffered_ = false;
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+    form form_ = form::bytes;
+};
+
+// The scan iterator's type, a new iterator over obj, and tokenize.
+extern PyTypeObject scan_type;
+bool ready_scan_type();
+PyObject* scan_new(PyObject* obj);
+PyObject* tokenize(PyObject* obj);
+
+// An array of plain items that grows by realloc, which moves a large block
+// by remapping its pages rather than copying them. The block of the last
+// array of its type to be freed is kept for the next one, if it is not too
+// large: a new block's pages each fault on their first write, which costs a
+// scan_arrays over dense text as much as a third of its time.
+template <class T>
+class growing_array {
+  public:
+    growing_array() = default;
+    growing_array(const growing_array&) = delete;
+    growing_array& operator=(const growing_array&) = delete;
+    ~growing_array() {
+        void* none = nullptr;
+        if (items_ == nullptr || room_ * sizeof(T) > spare_limit ||
+            !spare_.compare_exchange_strong(none, items_)) {
+            std::free(items_);
+        }
+    }
+
+    void swap(growing_array& other) noexcept {
+        std::swap(items_, other.items_);
+        std::swap(size_, other.size_);
+        std::swap(room_, other.room_);
+    }
+
+    T* data() { return items_; }
+    std::size_t size() const { return size_; }
+    void set_size(std::size_t n) { size_ = n; }
+    // Room for n items in all; false when there is no memory for it.
+    bool reserve(std::size_t n) {
+        if (items_ == nullptr) {
+            items_ = static_cast<T*>(spare_.exchange(nullptr));
+        }
+        void* p = std::realloc(items_, n * sizeof(T));
+        if (p == nullptr) {
+            return false;
+        }
+        items_ = static_cast<T*>(p);
+        room_ = n;
+        return true;
+    }
+
+  private:
+    static constexpr std::size_t spare_limit = std::size_t{16} << 20;
+    static inline std::atomic<void*> spare_{nullptr};
+
+    T* items_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t room_ = 0;
+};
+
+// Every token of a bytes-like object as three arrays: its kind code, where
+// its source begins and the source's length, in bytes. False with an error set.
+struct token_arrays {
+    growing_array<std::uint8_t> kinds;
+    growing_array<std::uint64_t> offsets;
+    growing_array<std::uint32_t> lengths;
+};
+bool scan_arrays(PyObject* obj, token_arrays& out);
+
+}  // namespace binding
