@@ -53,6 +53,7 @@ TEST(Version, EveryPlaceGivesTheSameVersion) {
          after(read_file(EXPRLEX_PACKAGE_VERSION_FILE), "set(PACKAGE_VERSION \"", '"')},
         {"exprlex.pc", after(read_file(EXPRLEX_PC_FILE), "\nVersion: ", '\n')},
 #endif
+        {"the manual page's title line", after(read_file(EXPRLEX_MAN_PAGE), "\"exprlex ", '"')},
         {"the single header's string", define("EXPRLEX_VERSION_STRING")},
         {"the single header's numbers", define("EXPRLEX_VERSION_MAJOR") + "." +
                                             define("EXPRLEX_VERSION_MINOR") + "." +
