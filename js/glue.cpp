@@ -152,6 +152,7 @@ std::size_t fill_records() {
             if (v.text.size() > (1u << 16)) {
                 void* room = std::malloc(v.text.size() * 3);
                 if (room == nullptr) {
+                    s.done = true;
                     return out_of_memory;
                 }
                 std::free(room);
