@@ -61,9 +61,10 @@ export const ESCAPED = 1 << 8;
 const OWNED = 1 << 9;
 export const FAILURE = 1 << 10;
 
-// The most tokens, or lines, one call hands out: beyond some billions of them
-// a process would be killed for memory it cannot have, and no RangeError
-// could say why. EXPRLEX_MAX_TOKENS sets another number in Node.
+// The most tokens, or lines, one call hands out, 2^28 (5 GiB of records):
+// a text can have a token per byte, and far more tokens than that would have
+// the process killed for memory rather than get a RangeError that says why.
+// EXPRLEX_MAX_TOKENS sets another number in Node.
 const fromEnvironment = Number(globalThis.process?.env?.EXPRLEX_MAX_TOKENS);
 export const maxTokens = Number.isInteger(fromEnvironment) && fromEnvironment > 0 ? fromEnvironment : 2 ** 28;
 
@@ -93,7 +94,9 @@ export function describe(x) {
   return name && name !== 'Object' ? name : 'an object';
 }
 
-export const isBytes = (x) => x instanceof Uint8Array || Object.prototype.toString.call(x) === '[object Uint8Array]';
+// A Uint8Array, a Node Buffer among them, from this realm or another.
+export const isBytes = (x) => x instanceof Uint8Array
+  || (ArrayBuffer.isView(x) && Object.prototype.toString.call(x) === '[object Uint8Array]');
 
 export function textError(who, what, x) {
   return new TypeError(`${who}: ${what} must be a string or a Uint8Array, not ${describe(x)}`);
@@ -126,8 +129,8 @@ function utf8Size(s) {
 }
 
 // Writes a text into the input buffer: a string as UTF-8, a Uint8Array as it
-// is. Returns its address, its size in bytes and whether its offsets need mapping to code
-// units, which only a string with a character above 127 does.
+// is. Returns its address, its size in bytes and whether its offsets need
+// mapping to code units, which only a string with a character above 127 does.
 export function putText(text, who, what = 'text') {
   if (typeof text === 'string') {
     let size = text.length;
@@ -163,14 +166,13 @@ const outOfMemory = (who) => new RangeError(`${who}: a token of this text does n
 function begin(text, who, stop, owned) {
   const { size, map } = putText(text, who);
   wasm.xl_begin(size, map ? 1 : 0, stop ? 1 : 0, owned ? 1 : 0);
-  return size;
 }
 
 // Every token of a text as records, a batch to a chunk, with the texts that
 // the tokenizer owns (strings unescaped, an error at the end with its NUL)
 // when owned is set. Chunks of one batch each leave no large block to grow.
 export function scanRecords(text, who, { stop = false, owned = false } = {}) {
-  const size = begin(text, who, stop, owned);
+  begin(text, who, stop, owned);
   const chunks = [];
   let count = 0;
   let ownedTexts = null;
@@ -195,7 +197,7 @@ export function scanRecords(text, who, { stop = false, owned = false } = {}) {
     count += n;
     if (n < batchSize) break;
   }
-  return { source: text, string, chunks, count, ownedTexts, size };
+  return { source: text, string, chunks, count, ownedTexts };
 }
 
 // Field f of record i of a scan: 0 source begin, 1 source end, 2 text begin,

@@ -73,7 +73,6 @@ struct unit_cursor {
 
 struct session {
     exprlex::scanner scanner;
-    std::size_t size = 0;
     // Offsets in UTF-16 code units rather than bytes.
     bool map_units = false;
     // Ends after the first failure, as the tokenizer does.
@@ -229,7 +228,6 @@ EXPRLEX_EXPORT(xl_input) char* xl_input(std::size_t size) {
 EXPRLEX_EXPORT(xl_begin)
 void xl_begin(std::size_t size, int map_units, int stop_at_failure, int owned) {
     s.scanner = exprlex::scanner(std::string_view(input, size));
-    s.size = size;
     s.map_units = map_units != 0;
     s.stop_at_failure = stop_at_failure != 0;
     s.owned = owned != 0;
