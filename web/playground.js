@@ -1,7 +1,8 @@
 // The playground: lexes the text area's UTF-8 bytes with the exprlex package and draws what it
 // gives; the table, the errors and the closing line are exprlex-dump's, through exprlex/dump.
 
-// Texts above this many bytes are not lexed: all errors, they would outgrow WebAssembly's memory.
+// Texts above this many bytes are not lexed: a text of errors has a token per byte, and the page
+// would hold hundreds of MiB for them.
 const TEXT_LIMIT = 8 * 1024 * 1024;
 // Links longer than this keep no text: browsers refuse or choke on them.
 const FRAGMENT_LIMIT = 256 * 1024;
@@ -195,12 +196,12 @@ function rowStarts(line) {
 }
 
 // The last i with array[i] <= value, over i in [0, size).
-function lastAtMost(array, size, value, stride = 1, offset = 0) {
+function lastAtMost(array, size, value) {
   let lo = 0;
   let hi = size;
   while (lo < hi) {
     const mid = (lo + hi) >>> 1;
-    if (array[mid * stride + offset] <= value) lo = mid + 1;
+    if (array[mid] <= value) lo = mid + 1;
     else hi = mid;
   }
   return lo - 1;
