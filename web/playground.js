@@ -1,7 +1,8 @@
-// The playground: lexes the text area's UTF-8 bytes in WebAssembly and draws what it gives.
-import createExprlex from './exprlex.mjs';
+// The playground: lexes the text area's UTF-8 bytes with the exprlex package and draws what it
+// gives; the table, the errors and the closing line are exprlex-dump's, through exprlex/dump.
 
-// Texts above this many bytes are not lexed: all errors, they would outgrow WebAssembly's memory.
+// Texts above this many bytes are not lexed: a text of errors has a token per byte, and the page
+// would hold hundreds of MiB for them.
 const TEXT_LIMIT = 8 * 1024 * 1024;
 // Links longer than this keep no text: browsers refuse or choke on them.
 const FRAGMENT_LIMIT = 256 * 1024;
@@ -11,8 +12,6 @@ const DEBOUNCE_FROM = 64 * 1024;
 const MAX_SCROLL_HEIGHT = 8000000;
 // A table cell shows at most this many characters of a token's text.
 const CELL_CHARS = 200;
-// Per token, the index holds kind, offset, first byte, past-last byte, line, column.
-const FIELDS = 6;
 
 const examples = [
   ['The README example', "rate := base * 1.5e3 + 'it\\'s' # comment\n / $"],
@@ -31,9 +30,10 @@ const statusLine = $('status');
 const notice = $('notice');
 const detail = $('detail');
 const encoder = new TextEncoder();
-const ascii = new TextDecoder('utf-8');
 
-let lib = null;
+// The package's functions, once it has loaded.
+let dump = null;
+let kindFamily = null;
 let keepGoing = false;
 let selected = -1;
 let lexTimer = 0;
@@ -42,10 +42,14 @@ let fragmentTimer = 0;
 // What the last run gave; everything drawn comes from here.
 const run = {
   bytes: new Uint8Array(0),
+  // exprlex-dump's listing of the text, and each token's kind and source bytes.
+  dump: null,
   count: 0,
-  index: new Int32Array(0),
+  kinds: new Uint8Array(0),
+  begins: new Uint32Array(0),
+  ends: new Uint32Array(0),
   ok: true,
-  errors: new Int32Array(0),
+  errors: new Uint32Array(0),
   // Bytes from here on were not read: the run stopped at an error.
   readEnd: 0,
   lineStart: new Int32Array([0, 1]),
@@ -66,28 +70,11 @@ function clearNotice(kind) {
   if (notice.dataset.kind === kind) setNotice('');
 }
 
-// A string the library made, from its scratch buffer.
-function libString(size) {
-  const at = lib._playground_string();
-  return ascii.decode(lib.HEAPU8.subarray(at, at + size));
-}
-
-function tokenJson(i) {
-  return JSON.parse(libString(lib._playground_token_json(i)));
-}
-
-const field = (i, f) => run.index[i * FIELDS + f];
-const kindOf = (i) => field(i, 0);
-const beginOf = (i) => field(i, 2);
-const endOf = (i) => field(i, 3);
-
-function family(kind) {
-  if (kind >= 1 && kind <= 4) return 'error';
-  if (kind === 7) return 'number';
-  if (kind === 8) return 'symbol';
-  if (kind === 9) return 'string';
-  return 'operator';
-}
+const tokenJson = (i) => JSON.parse(run.dump.json(i));
+const kindOf = (i) => run.kinds[i];
+const beginOf = (i) => run.begins[i];
+const endOf = (i) => run.ends[i];
+const family = (kind) => kindFamily(kind);
 
 const html = (s) => s.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
 
@@ -209,12 +196,12 @@ function rowStarts(line) {
 }
 
 // The last i with array[i] <= value, over i in [0, size).
-function lastAtMost(array, size, value, stride = 1, offset = 0) {
+function lastAtMost(array, size, value) {
   let lo = 0;
   let hi = size;
   while (lo < hi) {
     const mid = (lo + hi) >>> 1;
-    if (array[mid * stride + offset] <= value) lo = mid + 1;
+    if (array[mid] <= value) lo = mid + 1;
     else hi = mid;
   }
   return lo - 1;
@@ -234,7 +221,7 @@ function firstEndingAfter(at) {
 
 // The token whose bytes hold offset, or -1.
 function tokenAt(offset) {
-  const i = lastAtMost(run.index, run.count, offset, FIELDS, 2);
+  const i = lastAtMost(run.begins, run.count, offset);
   return i >= 0 && offset < endOf(i) ? i : -1;
 }
 
@@ -355,7 +342,7 @@ const tableList = new VirtualList($('table-body'), cssPixels('--table-row'), (fi
   let out = '';
   for (let i = first; i < last; i++) {
     const t = tokenJson(i);
-    let listing = libString(lib._playground_token_listing(i));
+    let listing = run.dump.text(i);
     if (listing.length > CELL_CHARS) listing = `${listing.slice(0, CELL_CHARS)}…`;
     const fam = family(t.kind);
     const sel = i === selected ? ' selected' : '';
@@ -372,7 +359,7 @@ const tableList = new VirtualList($('table-body'), cssPixels('--table-row'), (fi
 function diagnostic(k) {
   let lines = run.diagnostics.get(k);
   if (!lines) {
-    lines = libString(lib._playground_diagnostic(k)).split('\n').slice(0, 3);
+    lines = run.dump.diagnostic(k).split('\n').slice(0, 3);
     while (lines.length < 3) lines.push('');
     // Show a long source line only around its caret.
     const caret = lines[2].indexOf('^');
@@ -411,7 +398,7 @@ function showDetail(i) {
   const t = tokenJson(i);
   const begin = beginOf(i);
   const end = endOf(i);
-  const listing = libString(lib._playground_token_listing(i));
+  const listing = run.dump.text(i);
   const rows = [
     `<b class="tok tok-${family(t.kind)}">${html(t.name)}</b> <span class="k">kind</span> ${t.kind}`
       + ` · <span class="k">token</span> #${i} · <span class="k">offset</span> ${t.offset}`
@@ -420,11 +407,11 @@ function showDetail(i) {
     `<span class="k">text</span> <span class="v">${html(listing.length > 2000 ? `${listing.slice(0, 2000)}…` : listing)}</span>`,
     `<span class="k">source</span> <span class="v">${bytesHtml(run.bytes, begin, Math.min(end, begin + 2000))}${end - begin > 2000 ? '…' : ''}</span>`,
   ];
-  if (t.kind === 9) {
+  if (family(t.kind) === 'string') {
     const value = Uint8Array.from(t.text.slice(0, 2000), (c) => c.charCodeAt(0));
     rows.push(`<span class="k">value</span> <span class="v tok-string">${bytesHtml(value, 0, value.length)}</span>`);
   }
-  if (t.kind >= 1 && t.kind <= 4) {
+  if (family(t.kind) === 'error') {
     const k = lastAtMost(run.errors, run.errors.length, i);
     if (k >= 0 && run.errors[k] === i) rows.push(`<span class="k">diagnostic</span> ${html(diagnostic(k)[0])}`);
   }
@@ -476,15 +463,14 @@ function lex() {
   }
   const started = performance.now();
   try {
-    lib.HEAPU8.set(bytes, lib._playground_text_buffer(bytes.length));
-    const count = lib._playground_lex(keepGoing ? 1 : 0);
-    const at = lib._playground_index();
-    run.index = new Int32Array(lib.HEAPU8.buffer, at, count * FIELDS).slice();
-    run.count = count;
-    const errors = new Int32Array(lib._playground_error_count());
-    for (let k = 0; k < errors.length; k++) errors[k] = lib._playground_error_token(k);
-    run.errors = errors;
-    run.ok = errors.length === 0;
+    const listed = dump(bytes, { keepGoing, name: 'input' });
+    run.dump = listed;
+    run.count = listed.count;
+    run.kinds = listed.kinds;
+    run.begins = listed.offsets;
+    run.ends = listed.offsets.map((begin, i) => begin + listed.lengths[i]);
+    run.errors = listed.errors;
+    run.ok = listed.ok;
   } catch (err) {
     setNotice(`The lexer failed on this text (${err}); reload the page to start again.`);
     document.body.dataset.state = 'failed';
@@ -509,7 +495,7 @@ function lex() {
   statusLine.textContent = `${run.count} tokens · ${run.errors.length} ${errorWord} · ${bytes.length} bytes`
     + ` · ${lineCount()} lines · ${run.ok ? 'read to its end' : keepGoing ? 'read to its end, with errors' : 'stopped at the first error'}`
     + ` · ${lexed.toFixed(1)} ms`;
-  $('summary').textContent = libString(lib._playground_summary_json()).trim();
+  $('summary').textContent = run.dump.summary();
   document.body.dataset.lexedBytes = String(bytes.length);
   document.body.dataset.state = 'idle';
 }
@@ -680,7 +666,9 @@ function wire() {
 
 async function start() {
   try {
-    lib = await createExprlex();
+    const [lexer, dumper] = await Promise.all([import('./exprlex/index.js'), import('./exprlex/dump.js')]);
+    kindFamily = lexer.kindFamily;
+    dump = dumper.dump;
   } catch (err) {
     statusLine.textContent = 'the lexer could not be loaded';
     setNotice(`The WebAssembly module could not be loaded: ${err}`);

@@ -7,12 +7,13 @@ import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { Kind, kindFamily as family } from 'exprlex';
 import { serve } from '../serve.mjs';
 
 const repo = fileURLToPath(new URL('../..', import.meta.url));
-const site = process.env.EXPRLEX_SITE ?? join(repo, 'build/web/site');
+const site = process.env.EXPRLEX_SITE ?? join(repo, 'build/js/site');
 const dumpTool = process.env.EXPRLEX_DUMP ?? join(repo, 'build/default/src/exprlex-dump');
-const shots = process.env.EXPRLEX_SCREENSHOTS ?? join(repo, 'build/web/screenshots');
+const shots = process.env.EXPRLEX_SCREENSHOTS ?? join(repo, 'build/js/screenshots');
 
 function findBrowser() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -27,15 +28,6 @@ function findBrowser() {
     }
   }
   throw new Error('no chromium found: put it on PATH or set CHROMIUM');
-}
-
-// The family class the page must give each kind of token.
-function family(kind) {
-  if (kind >= 1 && kind <= 4) return 'error';
-  if (kind === 7) return 'number';
-  if (kind === 8) return 'symbol';
-  if (kind === 9) return 'string';
-  return 'operator';
 }
 
 // A token's text as exprlex-dump lists it, from its JSON text, one code point per byte.
@@ -368,12 +360,12 @@ describe('the playground page', () => {
     assert.equal(await page.inputValue('#text'), text);
     const expected = dump(bytesOf(text), false);
     await page.hover(`#view [data-i="${expected.tokens.length - 1}"]`);
-    assert.match(await page.textContent('#detail'), /error kind 1 .* line 2 · column 4.*input:2:4: error: unrecognised character/s);
-    const string = expected.tokens.findIndex((t) => t.kind === 9);
+    assert.match(await page.textContent('#detail'), new RegExp(`error kind ${Kind.error} .* line 2 · column 4.*input:2:4: error: unrecognised character`, 's'));
+    const string = expected.tokens.findIndex((t) => t.kind === Kind.string);
     await page.click(`#view [data-i="${string}"]`);
     await page.mouse.move(1, 1);
     const shown = await page.textContent('#detail');
-    assert.match(shown, /string kind 9/);
+    assert.match(shown, new RegExp(`string kind ${Kind.string}`));
     assert.match(shown, /offset 24 · line 1 · column 25/);
     assert.match(shown, /value it's/);
     assert.match(shown, /source 'it\\'s'/);
@@ -382,11 +374,11 @@ describe('the playground page', () => {
     await page.focus('#text');
     await page.keyboard.press('Control+Home');
     for (let i = 0; i < 9; i++) await page.keyboard.press('ArrowRight');
-    assert.match(await page.textContent('#detail'), /^symbol kind 8 · token #2 · offset 8/);
+    assert.match(await page.textContent('#detail'), new RegExp(`^symbol kind ${Kind.symbol} · token #2 · offset 8`));
     // Arrow keys in the table step to the next token.
     await page.focus('#table-body');
     await page.keyboard.press('ArrowDown');
-    assert.match(await page.textContent('#detail'), /^\* kind 42 · token #3 · offset 13/);
+    assert.match(await page.textContent('#detail'), new RegExp(`^\\* kind ${Kind['*']} · token #3 · offset 13`));
     await page.click(`#view [data-i="${string}"]`);
     await page.mouse.move(1, 1);
     await page.screenshot({ path: join(shots, 'playground.png') });

@@ -1,0 +1,408 @@
+// The JavaScript package's bridge to the library, compiled to WebAssembly.
+// JavaScript writes a text's UTF-8 bytes into the input buffer; the scan
+// fills batches of tokens that JavaScript copies out in bulk, since a call
+// across the boundary per token would cost more than the scan itself.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dump/render.hpp"
+#include "exprlex/exprlex.hpp"
+
+#define EXPRLEX_EXPORT(name) extern "C" __attribute__((export_name(#name)))
+
+namespace {
+
+// Tokens per batch.
+constexpr std::size_t batch_size = 8192;
+
+// What a fill returns when memory cannot hold a token's owned text.
+constexpr std::size_t out_of_memory = static_cast<std::size_t>(-1);
+
+// Fields of a token in a record of the scan's batch: where its source begins
+// and ends, where its text begins and ends, and its kind with the flags.
+enum : std::size_t { r_begin, r_end, r_text_begin, r_text_end, r_kind, record_size };
+
+// Flags beside the kind: the view is escaped; the text is the owned one,
+// written to the arena, as the tokenizer makes it; the token is a failure.
+enum : std::uint32_t { flag_escaped = 1u << 8, flag_owned = 1u << 9, flag_failure = 1u << 10 };
+
+// What a scan hands out: records, or the three arrays of scanArrays.
+enum mode : int { mode_records = 0, mode_arrays = 1 };
+
+struct batch {
+    std::uint32_t records[batch_size * record_size];
+    std::uint32_t offsets[batch_size];
+    std::uint32_t lengths[batch_size];
+    std::uint8_t kinds[batch_size];
+};
+
+batch out;
+
+// The text JavaScript wrote, in one block that only grows.
+char* input = nullptr;
+std::size_t input_capacity = 0;
+
+// Where a character of valid UTF-8 begins, walked forward along the tokens,
+// with the UTF-16 code units before it. JavaScript's encoder writes only
+// valid UTF-8 (a lone surrogate as U+FFFD), so every step lands on a lead byte.
+struct unit_cursor {
+    const unsigned char* text = nullptr;
+    std::size_t byte = 0;
+    std::size_t unit = 0;
+
+    std::size_t bytes_here() const {
+        const unsigned char c = text[byte];
+        return c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+    }
+    // A four-byte character is a surrogate pair.
+    std::size_t units_here() const { return bytes_here() == 4 ? 2 : 1; }
+
+    // Moves to the character that holds byte x, which is not before it.
+    void to(std::size_t x) {
+        for (std::size_t n = bytes_here(); byte + n <= x; n = bytes_here()) {
+            byte += n;
+            unit += n == 4 ? 2 : 1;
+        }
+    }
+};
+
+struct session {
+    exprlex::scanner scanner;
+    // Offsets in UTF-16 code units rather than bytes.
+    bool map_units = false;
+    // Ends after the first failure, as the tokenizer does.
+    bool stop_at_failure = false;
+    // Texts as the tokenizer owns them, where they differ from the view.
+    bool owned = false;
+    bool done = true;
+    unit_cursor cursor;
+    exprlex::token token;
+    // Owned texts of the batch; the text bounds of their records index it.
+    std::string arena;
+};
+
+session s;
+
+// In WebAssembly the library's default bulk path is the portable one, which
+// scans at 13% to 43% of the plain path's speed here (its class masks cost a
+// loop per byte without vectors): take the plain one.
+[[maybe_unused]] const bool plain_path =
+    exprlex::detail::set_scan_path(exprlex::detail::scan_path::plain);
+
+// Stores the source and text bounds of a view as code units: the smallest
+// run of whole characters that holds each.
+void map_to_units(std::uint32_t* r, bool text_in_arena) {
+    unit_cursor& c = s.cursor;
+    const std::size_t begin = r[r_begin];
+    const std::size_t end = r[r_end];
+    c.to(begin);
+    r[r_begin] = static_cast<std::uint32_t>(c.unit);
+    unit_cursor last = c;
+    if (!text_in_arena) {
+        const std::size_t text_begin = r[r_text_begin];
+        const std::size_t text_end = r[r_text_end];
+        unit_cursor t = c;
+        t.to(text_begin);
+        r[r_text_begin] = static_cast<std::uint32_t>(t.unit);
+        r[r_text_end] = r[r_text_begin];
+        last = t;
+        if (text_end > text_begin) {
+            unit_cursor e = t;
+            e.to(text_end - 1);
+            r[r_text_end] = static_cast<std::uint32_t>(e.unit + e.units_here());
+            // An error's text runs on past its source; no other text does.
+            if (text_end <= end) {
+                last = e;
+            }
+        }
+    }
+    last.to(end - 1);
+    r[r_end] = static_cast<std::uint32_t>(last.unit + last.units_here());
+    // The next token's source begins at the source's end or after it.
+    c = last;
+}
+
+std::uint32_t u32(std::size_t n) {
+    return static_cast<std::uint32_t>(n);
+}
+
+std::size_t fill_records() {
+    std::size_t n = 0;
+    s.arena.clear();
+    exprlex::token_view v;
+    while (n < batch_size && !s.done && s.scanner.next(v)) {
+        std::uint32_t* r = out.records + n * record_size;
+        r[r_begin] = u32(v.source_begin());
+        r[r_end] = u32(v.source_end());
+        r[r_text_begin] = u32(v.offset);
+        r[r_text_end] = u32(v.offset + v.text.size());
+        r[r_kind] = static_cast<std::uint32_t>(v.kind) | (v.escaped ? flag_escaped : 0) |
+                    (v.is_failure() ? flag_failure : 0);
+        bool in_arena = false;
+        if (s.owned) {
+            // The owned text and the arena grow to hold a long token, and a
+            // failed allocation would end the module: make sure first that
+            // memory holds it a few times over.
+            if (v.text.size() > (1u << 16)) {
+                void* room = std::malloc(v.text.size() * 3);
+                if (room == nullptr) {
+                    s.done = true;
+                    return out_of_memory;
+                }
+                std::free(room);
+            }
+            s.token.assign_view(v);
+            if (std::string_view(s.token.text) != v.text) {
+                r[r_text_begin] = u32(s.arena.size());
+                s.arena += s.token.text;
+                r[r_text_end] = u32(s.arena.size());
+                r[r_kind] |= flag_owned;
+                in_arena = true;
+            }
+        }
+        if (s.map_units) {
+            map_to_units(r, in_arena);
+        }
+        ++n;
+        s.done = s.stop_at_failure && v.is_failure();
+    }
+    if (n < batch_size) {
+        s.done = true;
+    }
+    return n;
+}
+
+std::size_t fill_arrays() {
+    std::size_t n = 0;
+    exprlex::token_view v;
+    while (n < batch_size && s.scanner.next(v)) {
+        const std::size_t begin = v.source_begin();
+        out.offsets[n] = u32(begin);
+        out.lengths[n] = u32(v.source_end() - begin);
+        out.kinds[n] = static_cast<std::uint8_t>(v.kind);
+        ++n;
+    }
+    if (n < batch_size) {
+        s.done = true;
+    }
+    return n;
+}
+
+// What the render functions below made last.
+std::string rendered;
+
+// A view of the token whose text is input[text_at, text_at + size) and
+// whose offset is offset, as the scanner handed it out.
+exprlex::token_view view_at(int kind, int escaped, std::size_t text_at, std::size_t size,
+                            std::size_t offset) {
+    exprlex::token_view v;
+    v.kind = static_cast<exprlex::token_kind>(kind);
+    v.text = std::string_view(input + text_at, size);
+    v.offset = offset;
+    v.escaped = escaped != 0;
+    return v;
+}
+
+}  // namespace
+
+// The input buffer, able to hold size bytes; null when memory cannot hold them.
+EXPRLEX_EXPORT(xl_input) char* xl_input(std::size_t size) {
+    if (size > input_capacity || input == nullptr) {
+        std::free(input);
+        input_capacity = 0;
+        input = static_cast<char*>(std::malloc(size > 0 ? size : 1));
+        if (input == nullptr) {
+            return nullptr;
+        }
+        input_capacity = size;
+    }
+    return input;
+}
+
+// Starts a scan of the input's first size bytes.
+EXPRLEX_EXPORT(xl_begin)
+void xl_begin(std::size_t size, int map_units, int stop_at_failure, int owned) {
+    s.scanner = exprlex::scanner(std::string_view(input, size));
+    s.map_units = map_units != 0;
+    s.stop_at_failure = stop_at_failure != 0;
+    s.owned = owned != 0;
+    s.done = false;
+    s.cursor = unit_cursor{reinterpret_cast<const unsigned char*>(input), 0, 0};
+}
+
+// Fills the next batch in the given mode and returns its token count; none
+// once the scan is over.
+EXPRLEX_EXPORT(xl_fill) std::size_t xl_fill(int m) {
+    if (s.done) {
+        return 0;
+    }
+    return m == mode_arrays ? fill_arrays() : fill_records();
+}
+
+EXPRLEX_EXPORT(xl_records) const std::uint32_t* xl_records() {
+    return out.records;
+}
+EXPRLEX_EXPORT(xl_offsets) const std::uint32_t* xl_offsets() {
+    return out.offsets;
+}
+EXPRLEX_EXPORT(xl_lengths) const std::uint32_t* xl_lengths() {
+    return out.lengths;
+}
+EXPRLEX_EXPORT(xl_kinds) const std::uint8_t* xl_kinds() {
+    return out.kinds;
+}
+EXPRLEX_EXPORT(xl_batch_size) std::size_t xl_batch_size() {
+    return batch_size;
+}
+
+// The owned texts of the last batch.
+EXPRLEX_EXPORT(xl_arena) const char* xl_arena() {
+    return s.arena.data();
+}
+EXPRLEX_EXPORT(xl_arena_size) std::size_t xl_arena_size() {
+    return s.arena.size();
+}
+
+// Resolves the escapes of the input's first size bytes in place; returns the new size.
+EXPRLEX_EXPORT(xl_unescape) std::size_t xl_unescape(std::size_t size) {
+    return static_cast<std::size_t>(exprlex::chars::unescape_to(input, input, input + size) -
+                                    input);
+}
+
+namespace {
+
+// The line index of a text, kept while JavaScript copies its line starts.
+struct lines_session {
+    std::optional<exprlex::line_index> index;
+    std::size_t size = 0;
+    bool map_units = false;
+    unit_cursor cursor;
+};
+
+lines_session lines;
+
+}  // namespace
+
+// Indexes the lines of the input's first size bytes; returns the line
+// count, or none when memory cannot hold the index.
+EXPRLEX_EXPORT(xl_lines_begin) std::size_t xl_lines_begin(std::size_t size, int map_units) {
+    lines.index.reset();
+    // The index's vector grows as it is built, and a failed allocation would
+    // end the module: make sure first that memory holds it a few times over.
+    std::size_t feeds = 0;
+    for (const char* p = input; (p = static_cast<const char*>(std::memchr(
+                                     p, '\n', size - static_cast<std::size_t>(p - input))));
+         ++p) {
+        ++feeds;
+    }
+    void* room = std::malloc((feeds + 1) * sizeof(std::size_t) * 3);
+    if (room == nullptr) {
+        return 0;
+    }
+    std::free(room);
+    lines.index.emplace(std::string_view(input, size));
+    lines.size = size;
+    lines.map_units = map_units != 0;
+    lines.cursor = unit_cursor{reinterpret_cast<const unsigned char*>(input), 0, 0};
+    return lines.index->line_count();
+}
+
+// Writes the starts of the lines from first (0-based) on into the batch's
+// offsets, in code units when mapping, and returns how many it wrote.
+EXPRLEX_EXPORT(xl_lines_fill) std::size_t xl_lines_fill(std::size_t first) {
+    const exprlex::line_index& index = *lines.index;
+    const std::size_t size = lines.size;
+    std::size_t n = 0;
+    for (std::size_t line = first + 1; line <= index.line_count() && n < batch_size; ++line) {
+        auto start = static_cast<std::size_t>(index.line(line).data() - input);
+        if (lines.map_units) {
+            unit_cursor& c = lines.cursor;
+            if (start < size) {
+                c.to(start);
+                start = c.unit;
+            } else if (size > 0) {
+                // The empty line after a final line feed begins past the last unit.
+                c.to(size - 1);
+                start = c.unit + c.units_here();
+            }
+        }
+        out.offsets[n++] = u32(start);
+    }
+    return n;
+}
+
+EXPRLEX_EXPORT(xl_lines_end) void xl_lines_end() {
+    lines.index.reset();
+}
+
+EXPRLEX_EXPORT(xl_kind_name) const char* xl_kind_name(int kind) {
+    return exprlex::kind_name(static_cast<exprlex::token_kind>(kind));
+}
+EXPRLEX_EXPORT(xl_error_message) const char* xl_error_message(int kind) {
+    return exprlex::error_message(static_cast<exprlex::token_kind>(kind));
+}
+EXPRLEX_EXPORT(xl_kind_family) const char* xl_kind_family(int kind) {
+    return exprlex::kind_family(static_cast<exprlex::token_kind>(kind));
+}
+EXPRLEX_EXPORT(xl_version) const char* xl_version() {
+    return EXPRLEX_VERSION_STRING;
+}
+
+// exprlex-dump's words, for the dump module. Each takes a token as a view
+// of the input, line and column from JavaScript's line index, and leaves its
+// text in xl_rendered.
+EXPRLEX_EXPORT(xl_rendered) const char* xl_rendered() {
+    return rendered.data();
+}
+
+// The token's line of exprlex-dump --json, without its line feed.
+EXPRLEX_EXPORT(xl_render_json)
+std::size_t xl_render_json(int kind, int escaped, std::size_t text_at, std::size_t size,
+                           std::size_t offset, std::size_t line, std::size_t column) {
+    s.token.assign_view(view_at(kind, escaped, text_at, size, offset));
+    rendered.clear();
+    dump::append_json_token(rendered, s.token, exprlex::position{line, column});
+    rendered.pop_back();
+    return rendered.size();
+}
+
+// The token's text as exprlex-dump lists it.
+EXPRLEX_EXPORT(xl_render_text)
+std::size_t xl_render_text(int kind, int escaped, std::size_t text_at, std::size_t size) {
+    s.token.assign_view(view_at(kind, escaped, text_at, size, 0));
+    rendered.clear();
+    dump::append_escaped(rendered, s.token.text);
+    return rendered.size();
+}
+
+// The diagnostic of an error token, over the first window bytes of the
+// input, which hold the line its diagnostic points into; the input's next
+// name_size bytes are the input's name.
+EXPRLEX_EXPORT(xl_render_diagnostic)
+std::size_t xl_render_diagnostic(int kind, int escaped, std::size_t text_at, std::size_t size,
+                                 std::size_t offset, std::size_t line, std::size_t column,
+                                 std::size_t window, std::size_t name_size) {
+    s.token.assign_view(view_at(kind, escaped, text_at, size, offset));
+    rendered =
+        dump::diagnostic(std::string_view(input + window, name_size),
+                         std::string_view(input, window), s.token, exprlex::position{line, column});
+    rendered.pop_back();
+    return rendered.size();
+}
+
+// The closing line of exprlex-dump --json for the input named by the input's
+// first name_size bytes; errors is written when it is not negative.
+EXPRLEX_EXPORT(xl_render_summary)
+std::size_t xl_render_summary(std::size_t name_size, int ok, std::size_t end_offset, long errors) {
+    rendered.clear();
+    const std::size_t count = errors < 0 ? 0 : static_cast<std::size_t>(errors);
+    dump::append_json_summary(rendered, std::string_view(input, name_size), ok != 0, end_offset,
+                              errors < 0 ? nullptr : &count);
+    rendered.pop_back();
+    return rendered.size();
+}

@@ -1,0 +1,107 @@
+// exprlex for JavaScript: the C++ lexer, compiled to WebAssembly, loaded on import.
+import {
+  FAILURE, Tokens, cString, decoder, describe, field, heap, lineStarts, putText, scanColumns, scanRecords, wasm,
+} from './core.js';
+
+// Every token of text, going on after errors as the C++ scanner does.
+export function scan(text) {
+  return new Tokens(scanRecords(text, 'scan'));
+}
+
+// The tokenizer's tokens, up to and including the first error, strings unescaped.
+export function tokenize(text) {
+  const run = scanRecords(text, 'tokenize', { stop: true, owned: true });
+  const last = run.count > 0 ? field(run, run.count - 1, 4) : 0;
+  return { tokens: new Tokens(run), ok: (last & FAILURE) === 0 };
+}
+
+// Every token of data as arrays of kinds, and of offsets and lengths in bytes of its UTF-8 form.
+export function scanArrays(data) {
+  return scanColumns(data, 'scanArrays');
+}
+
+function kindCode(kind, who) {
+  if (typeof kind !== 'number' || !Number.isInteger(kind)) {
+    throw new TypeError(`${who}: kind must be an integer, not ${typeof kind === 'number' ? kind : describe(kind)}`);
+  }
+  if (kind < -(2 ** 31) || kind >= 2 ** 31) throw new RangeError(`${who}: kind must be a 32-bit integer, not ${kind}`);
+  return kind;
+}
+
+// The library's words for the codes every token kind has, asked once; other codes are asked each time.
+const known = 256;
+const table = (get) => Array.from({ length: known }, (_, code) => cString(get(code)));
+const names = table(wasm.xl_kind_name);
+const families = table(wasm.xl_kind_family);
+const messages = table(wasm.xl_error_message);
+const lookup = (cache, get, who) => (kind) => {
+  const code = kindCode(kind, who);
+  return code >= 0 && code < known ? cache[code] : cString(get(code));
+};
+
+export const kindName = lookup(names, wasm.xl_kind_name, 'kindName');
+export const kindFamily = lookup(families, wasm.xl_kind_family, 'kindFamily');
+export const errorMessage = lookup(messages, wasm.xl_error_message, 'errorMessage');
+
+// Each kind's name and code, from the library's kind names.
+const unknown = cString(wasm.xl_kind_name(-1));
+export const Kind = Object.freeze(Object.fromEntries(
+  names.flatMap((name, code) => (name === unknown ? [] : [[name, code]])),
+));
+
+// A string's body with its escapes resolved, as the C++ unescape does.
+export function unescape(raw) {
+  const { at, size } = putText(raw, 'unescape', 'raw');
+  const end = at + (wasm.xl_unescape(size) >>> 0);
+  const bytes = heap().subarray(at, end);
+  return typeof raw === 'string' ? decoder.decode(bytes) : bytes.slice();
+}
+
+// Line and column of offsets in text, found from one index of its line starts.
+class LineIndex {
+  #text;
+  #starts;
+
+  constructor(text) {
+    this.#starts = lineStarts(text, 'lineIndex');
+    this.#text = text;
+  }
+
+  get lineCount() {
+    return this.#starts.length;
+  }
+
+  // The 1-based line and column of an offset; past the end is taken as the end.
+  locate(offset) {
+    if (typeof offset !== 'number' || !Number.isInteger(offset)) {
+      throw new TypeError(`locate: offset must be an integer, not ${typeof offset === 'number' ? offset : describe(offset)}`);
+    }
+    if (offset < 0) throw new RangeError(`locate: offset must not be negative, not ${offset}`);
+    const at = Math.min(offset, this.#text.length);
+    const starts = this.#starts;
+    // The last line that starts at or before the offset.
+    let lo = 1;
+    let hi = starts.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >>> 1;
+      if (starts[mid] <= at) lo = mid + 1;
+      else hi = mid;
+    }
+    return { line: lo, column: at - starts[lo - 1] + 1 };
+  }
+
+  // Line n (1-based) without its line feed; empty for a number outside 1 to lineCount.
+  line(n) {
+    const starts = this.#starts;
+    const text = this.#text;
+    if (!Number.isInteger(n) || n < 1 || n > starts.length) return text.slice(0, 0);
+    const end = n < starts.length ? starts[n] - 1 : text.length;
+    return typeof text === 'string' ? text.slice(starts[n - 1], end) : text.subarray(starts[n - 1], end);
+  }
+}
+
+export function lineIndex(text) {
+  return new LineIndex(text);
+}
+
+export const version = cString(wasm.xl_version());

@@ -1,0 +1,98 @@
+// A string and its UTF-8 bytes give the same tokens, the string's offsets
+// and texts mapped to the whole characters that hold the bytes.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { Kind, scan, tokenize } from 'exprlex';
+import { generator, randomText } from './helpers.mjs';
+
+const encoder = new TextEncoder();
+
+// For each byte of a string's UTF-8 form, the index of the code unit that
+// begins its character, and the index just past that character.
+function unitsOf(s) {
+  const first = [];
+  const past = [];
+  for (let i = 0; i < s.length;) {
+    const c = s.codePointAt(i);
+    const pair = c > 0xffff;
+    const units = pair ? 2 : 1;
+    const bytes = encoder.encode(pair ? s.slice(i, i + 2) : s[i]).length;
+    for (let b = 0; b < bytes; b++) {
+      first.push(i);
+      past.push(i + units);
+    }
+    i += units;
+  }
+  return { first, past };
+}
+
+// The string form of a token of the bytes form, by the rule: offset at the
+// character of the first byte, end past the character of the last, text the
+// whole characters that hold the text's bytes.
+function mapped(t, bytes, s, units) {
+  const textAt = t.text.byteOffset - bytes.byteOffset;
+  const textEnd = textAt + t.text.length;
+  const text = t.text.length === 0 ? '' : s.slice(units.first[textAt], units.past[textEnd - 1]);
+  return { kind: t.kind, text, offset: units.first[t.offset], end: units.past[t.end - 1], escaped: t.escaped };
+}
+
+function checkForms(s) {
+  const bytes = encoder.encode(s);
+  const units = unitsOf(s);
+  const fromBytes = [...scan(bytes)];
+  assert.deepEqual([...scan(s)], fromBytes.map((t) => mapped(t, bytes, s, units)), JSON.stringify(s));
+  // The tokenizer's own texts (strings unescaped, a NUL after an error at the end) are whole characters.
+  const listed = tokenize(s);
+  const listedBytes = tokenize(bytes);
+  assert.equal(listed.ok, listedBytes.ok);
+  const decoder = new TextDecoder();
+  assert.deepEqual([...listed.tokens], [...listedBytes.tokens].map((t) => (t.text.buffer === bytes.buffer
+    ? mapped(t, bytes, s, units)
+    : { ...mapped({ ...t, text: bytes.subarray(0, 0) }, bytes, s, units), text: decoder.decode(t.text) })));
+}
+
+describe('string and bytes forms', () => {
+  test('a lone é outside a string: two error tokens over one character', () => {
+    assert.deepEqual([...scan('é')], [
+      { kind: Kind.error, text: 'é', offset: 0, end: 1, escaped: false },
+      { kind: Kind.error, text: 'é', offset: 0, end: 1, escaped: false },
+    ]);
+    assert.deepEqual([...scan(encoder.encode('é'))].map((t) => [t.offset, t.end, [...t.text]]),
+      [[0, 1, [0xc3, 0xa9]], [1, 2, [0xa9]]]);
+  });
+
+  test('characters of each width, surrogate pairs and lone surrogates', () => {
+    const cases = [
+      ["x := 'café' + naïve", [8, 10, 9, 43, 8, 1, 1, 8]],
+      ["'😀' + 😀 * '€\\'€'", [9, 43, 1, 1, 1, 1, 42, 9]],
+      ['\ud800 \udc00', [1, 1, 1, 1, 1, 1]],
+      ['a\ud83d', [8, 1, 1, 1]],
+      ["'never closed 😀", [4]],
+      ['# 😀 comment\n€ /* 😀 */ b', [1, 1, 1, 8]],
+    ];
+    for (const [s, kinds] of cases) {
+      assert.deepEqual([...scan(s)].map((t) => t.kind), kinds, s);
+      checkForms(s);
+    }
+    // A lone surrogate stands for U+FFFD's three bytes, mapped back to its one code unit.
+    assert.deepEqual([...scan('a\ud800b')].map((t) => [t.offset, t.end, t.text]),
+      [[0, 1, 'a'], [1, 2, '\ud800'], [1, 2, '\ud800'], [1, 2, '\ud800b'], [2, 3, 'b']]);
+    // Spans are source spans: a string's quotes, an error's own character.
+    const s = "é + 'ü😀'";
+    assert.deepEqual([...scan(s)].map((t) => s.slice(t.offset, t.end)), ['é', 'é', '+', "'ü😀'"]);
+  });
+
+  test('random texts with non-ASCII characters', () => {
+    const g = generator(2024);
+    for (let i = 0; i < 3000; i++) checkForms(randomText(g, { wide: true }));
+  });
+
+  test('an all-ASCII string counts bytes and code units alike', () => {
+    const g = generator(7);
+    for (let i = 0; i < 500; i++) {
+      const s = randomText(g);
+      assert.deepEqual([...scan(s)].map((t) => [t.kind, t.offset, t.end, t.text]),
+        [...scan(encoder.encode(s))].map((t) => [t.kind, t.offset, t.end, String.fromCharCode(...t.text)]));
+    }
+  });
+});
