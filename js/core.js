@@ -283,32 +283,69 @@ export class Tokens {
   }
 
   #token(rec, r, i) {
-    const flags = rec[r + 4];
-    let text;
-    if ((flags & OWNED) !== 0) text = this.#ownedTexts.get(i);
-    else if (this.#string) text = this.#source.slice(rec[r + 2], rec[r + 3]);
-    else text = this.#source.subarray(rec[r + 2], rec[r + 3]);
-    return { kind: flags & 0xff, text, offset: rec[r], end: rec[r + 1], escaped: (flags & ESCAPED) !== 0 };
+    return makeToken(rec, r, i, this.#source, this.#string, this.#ownedTexts);
   }
 
   [Symbol.iterator]() {
-    const chunks = this.#chunks;
-    const count = this.#count;
-    let i = 0;
-    let rec = chunks[0];
-    let r = 0;
-    // The walk goes chunk by chunk, each record at a step of its own.
-    const next = () => {
-      if (i >= count) return { value: undefined, done: true };
-      if (r === batchSize * RECORD) {
-        rec = chunks[i >>> chunkShift];
-        r = 0;
-      }
-      const value = this.#token(rec, r, i);
-      i += 1;
-      r += RECORD;
-      return { value, done: false };
-    };
-    return { next, [Symbol.iterator]() { return this; } };
+    return new TokenIterator(this.#chunks, this.#count, this.#source, this.#string, this.#ownedTexts);
+  }
+}
+
+// The one-character strings of ASCII, made once: most operators' texts.
+const oneCharacter = Array.from({ length: 128 }, (_, c) => String.fromCharCode(c));
+
+// The token of record r of a chunk, a new plain object.
+function makeToken(rec, r, i, source, string, ownedTexts) {
+  const flags = rec[r + 4];
+  const first = rec[r + 2];
+  const last = rec[r + 3];
+  let text;
+  if ((flags & OWNED) !== 0) text = ownedTexts.get(i);
+  else if (!string) text = source.subarray(first, last);
+  else if (last - first === 1) text = oneCharacter[source.charCodeAt(first)] ?? source[first];
+  else text = source.slice(first, last);
+  return { kind: flags & 0xff, text, offset: rec[r], end: rec[r + 1], escaped: (flags & ESCAPED) !== 0 };
+}
+
+// Walks a scan's tokens chunk by chunk, each record at a step of its own: an
+// iterator of a class of its own, whose next the engine inlines into the loop.
+class TokenIterator {
+  constructor(chunks, count, source, string, ownedTexts) {
+    this.chunks = chunks;
+    this.count = count;
+    this.source = source;
+    this.string = string;
+    this.ownedTexts = ownedTexts;
+    this.i = 0;
+    this.rec = chunks[0];
+    this.r = 0;
+  }
+
+  [Symbol.iterator]() {
+    return this;
+  }
+
+  next() {
+    const i = this.i;
+    if (i >= this.count) return { value: undefined, done: true };
+    let r = this.r;
+    if (r === batchSize * RECORD) {
+      this.rec = this.chunks[i >>> chunkShift];
+      r = 0;
+    }
+    this.i = i + 1;
+    this.r = r + RECORD;
+    // makeToken's work, written out here, where the engine keeps it in the loop.
+    const rec = this.rec;
+    const flags = rec[r + 4];
+    const first = rec[r + 2];
+    const last = rec[r + 3];
+    let text;
+    if ((flags & OWNED) !== 0) text = this.ownedTexts.get(i);
+    else if (!this.string) text = this.source.subarray(first, last);
+    else if (last - first === 1) text = oneCharacter[this.source.charCodeAt(first)] ?? this.source[first];
+    else text = this.source.slice(first, last);
+    const value = { kind: flags & 0xff, text, offset: rec[r], end: rec[r + 1], escaped: (flags & ESCAPED) !== 0 };
+    return { value, done: false };
   }
 }

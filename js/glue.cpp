@@ -88,12 +88,6 @@ struct session {
 
 session s;
 
-// In WebAssembly the library's default bulk path is the portable one, which
-// scans at 13% to 43% of the plain path's speed here (its class masks cost a
-// loop per byte without vectors): take the plain one.
-[[maybe_unused]] const bool plain_path =
-    exprlex::detail::set_scan_path(exprlex::detail::scan_path::plain);
-
 // Stores the source and text bounds of a view as code units: the smallest
 // run of whole characters that holds each.
 void map_to_units(std::uint32_t* r, bool text_in_arena) {
@@ -364,7 +358,7 @@ EXPRLEX_EXPORT(xl_rendered) const char* xl_rendered() {
 EXPRLEX_EXPORT(xl_render_json)
 std::size_t xl_render_json(int kind, int escaped, std::size_t text_at, std::size_t size,
                            std::size_t offset, std::size_t line, std::size_t column) {
-    s.token.assign_view(view_at(kind, escaped, text_at, size, offset));
+    dump::assign_listed(s.token, view_at(kind, escaped, text_at, size, offset));
     rendered.clear();
     dump::append_json_token(rendered, s.token, exprlex::position{line, column});
     rendered.pop_back();
@@ -374,7 +368,7 @@ std::size_t xl_render_json(int kind, int escaped, std::size_t text_at, std::size
 // The token's text as exprlex-dump lists it.
 EXPRLEX_EXPORT(xl_render_text)
 std::size_t xl_render_text(int kind, int escaped, std::size_t text_at, std::size_t size) {
-    s.token.assign_view(view_at(kind, escaped, text_at, size, 0));
+    dump::assign_listed(s.token, view_at(kind, escaped, text_at, size, 0));
     rendered.clear();
     dump::append_escaped(rendered, s.token.text);
     return rendered.size();
@@ -387,7 +381,7 @@ EXPRLEX_EXPORT(xl_render_diagnostic)
 std::size_t xl_render_diagnostic(int kind, int escaped, std::size_t text_at, std::size_t size,
                                  std::size_t offset, std::size_t line, std::size_t column,
                                  std::size_t window, std::size_t name_size) {
-    s.token.assign_view(view_at(kind, escaped, text_at, size, offset));
+    dump::assign_listed(s.token, view_at(kind, escaped, text_at, size, offset));
     rendered =
         dump::diagnostic(std::string_view(input + window, name_size),
                          std::string_view(input, window), s.token, exprlex::position{line, column});

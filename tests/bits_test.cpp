@@ -142,7 +142,7 @@ TEST(Bits, RangesAndRunEnds) {
     EXPECT_EQ(detail::low_bit(mask("...x.x")), 3u);
     EXPECT_EQ(detail::high_bit(mask("...x.x")), 5u);
     EXPECT_EQ(detail::bit_count(mask("...x.xx")), 3u);
-#ifdef EXPRLEX_X86_BLOCKS
+#ifdef EXPRLEX_AVX2_BLOCKS
     if (__builtin_cpu_supports("bmi")) {
         EXPECT_EQ(detail::low_bit_or_64(mask("..x")), 2u);
         EXPECT_EQ(detail::low_bit_or_64(0), 64u);

@@ -50,10 +50,12 @@ void expect_same_closers(const std::string& block, const detail::block_masks& m)
 detail::block_masks expect_classifiers_agree(const std::string& block) {
     const detail::block_masks reference = detail::classify_portable(block.data());
     expect_same_closers<detail::portable_path>(block, reference);
-#ifdef EXPRLEX_X86_BLOCKS
+#ifdef EXPRLEX_SSE2_BLOCKS
     const detail::block_masks sse2 = detail::sse2_path::classify(block.data());
     EXPECT_SAME_MASKS(sse2, reference);
     expect_same_closers<detail::sse2_path>(block, reference);
+#endif
+#ifdef EXPRLEX_AVX2_BLOCKS
     if (detail::path_supported(detail::scan_path::avx2)) {
         const detail::block_masks avx2 = detail::avx2_path::classify(block.data());
         EXPECT_SAME_MASKS(avx2, reference);

@@ -93,8 +93,10 @@ void expect_walks_agree(const std::string& text) {
     SCOPED_TRACE("text \"" + lex_check::show(text) + "\"");
     const detail::block_tokens t = masks_of(text);
     expect_walk<detail::portable_path>(text.data(), t, "portable");
-#ifdef EXPRLEX_X86_BLOCKS
+#ifdef EXPRLEX_SSE2_BLOCKS
     expect_walk<detail::sse2_path>(text.data(), t, "sse2");
+#endif
+#ifdef EXPRLEX_AVX2_BLOCKS
     if (detail::path_supported(detail::scan_path::avx2)) {
         expect_walk<detail::avx2_path>(text.data(), t, "avx2, with tzcnt");
     }

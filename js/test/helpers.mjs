@@ -74,7 +74,7 @@ export function runDump(texts, { keepGoing = false } = {}) {
       writeFileSync(join(dir, name), bytes);
       return name;
     });
-    const run = spawnSync(dumpTool, ['--json', ...(keepGoing ? ['-k'] : []), ...names], { cwd: dir, maxBuffer: 1 << 30 });
+    const run = spawnSync(dumpTool, ['--json', ...(keepGoing ? ['-k', '--max-errors', '0'] : []), ...names], { cwd: dir, maxBuffer: 1 << 30 });
     if (run.status !== 0 && run.status !== 1) throw new Error(`${dumpTool} failed: ${run.stderr}`);
     const results = [];
     let tokens = [];

@@ -725,8 +725,13 @@ class tokenizer {
 // for byte i of a block. They know nothing of the grammar.
 
 // x86-64 with GNU extensions: the SSE2 and AVX2 paths, and tzcnt in asm.
+// WebAssembly with its 128-bit SIMD, where the compiler takes SSE2's
+// intrinsics to it (-msimd128 -msse2): the SSE2 path.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define EXPRLEX_X86_BLOCKS 1
+#define EXPRLEX_AVX2_BLOCKS 1
+#define EXPRLEX_SSE2_BLOCKS 1
+#elif defined(__wasm_simd128__) && defined(__SSE2__)
+#define EXPRLEX_SSE2_BLOCKS 1
 #endif
 
 // The stages of a block are inlined into the block loop of each path, so
@@ -788,7 +793,7 @@ inline unsigned bit_count(std::uint64_t x) noexcept {
 #endif
 }
 
-#ifdef EXPRLEX_X86_BLOCKS
+#ifdef EXPRLEX_AVX2_BLOCKS
 // The lowest set bit of x, or 64 when x is 0; only for code that runs on
 // processors with tzcnt (all that have AVX2), since older ones read it as
 // bsf, which leaves 0 undefined. In asm, as the intrinsic would need the
@@ -1506,7 +1511,7 @@ struct portable_path {
 // half of the byte, 32 bytes at a time. The tables are checked at compile
 // time against the reference table of classify_portable for every byte.
 
-#ifdef EXPRLEX_X86_BLOCKS
+#ifdef EXPRLEX_AVX2_BLOCKS
 #include <immintrin.h>
 
 namespace exprlex {
@@ -1784,15 +1789,15 @@ struct avx2_path {
 }  // namespace detail
 }  // namespace exprlex
 
-#endif  // EXPRLEX_X86_BLOCKS
+#endif  // EXPRLEX_AVX2_BLOCKS
 
 // ---- exprlex/bulk/classify_sse2.hpp
 
-// Stage 1 with SSE2, the x86-64 baseline: each class of classify_portable by
-// comparisons, 16 bytes at a time.
+// Stage 1 with SSE2, the x86-64 baseline, and WebAssembly's SIMD through it:
+// each class of classify_portable by comparisons, 16 bytes at a time.
 
-#ifdef EXPRLEX_X86_BLOCKS
-#include <immintrin.h>
+#ifdef EXPRLEX_SSE2_BLOCKS
+#include <emmintrin.h>
 
 namespace exprlex {
 namespace detail {
@@ -1902,7 +1907,7 @@ struct sse2_path {
 }  // namespace detail
 }  // namespace exprlex
 
-#endif  // EXPRLEX_X86_BLOCKS
+#endif  // EXPRLEX_SSE2_BLOCKS
 
 // ---- exprlex/scan/strings.hpp
 
@@ -2505,7 +2510,7 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t,
         for (unsigned k = 0; k < 4; ++k) {
             unsigned i = 0;
             unsigned j = 0;
-#ifdef EXPRLEX_X86_BLOCKS
+#ifdef EXPRLEX_AVX2_BLOCKS
             if constexpr (Path::has_tzcnt) {
                 i = low_bit_or_64(first);
                 j = low_bit_or_64(last);
@@ -2774,7 +2779,7 @@ inline batch_entry* read_blocks_portable(cursor& c, batch_entry* out,
                                          const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::portable_path>(c, out, batch_end);
 }
-#ifdef EXPRLEX_X86_BLOCKS
+#ifdef EXPRLEX_SSE2_BLOCKS
 // Each on a cache line of its own: where the linker would put them, the
 // alignment of their loops, and so their speed, changed by a few percent with
 // unrelated code elsewhere.
@@ -2782,6 +2787,8 @@ __attribute__((aligned(64))) inline batch_entry* read_blocks_sse2(cursor& c, bat
                                                            const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::sse2_path>(c, out, batch_end);
 }
+#endif
+#ifdef EXPRLEX_AVX2_BLOCKS
 // Every processor with AVX2 has these bit instructions too.
 __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) inline batch_entry* read_blocks_avx2(
     cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
@@ -2793,28 +2800,37 @@ inline detail::bulk_reader reader_for(detail::scan_path path) noexcept {
     switch (path) {
         case detail::scan_path::plain: return nullptr;
         case detail::scan_path::blocks: return read_blocks_portable;
-#ifdef EXPRLEX_X86_BLOCKS
-        case detail::scan_path::sse2: return read_blocks_sse2;
+        case detail::scan_path::sse2:
+#ifdef EXPRLEX_SSE2_BLOCKS
+            return read_blocks_sse2;
+#else
+            return nullptr;
+#endif
         case detail::scan_path::avx2:
+#ifdef EXPRLEX_AVX2_BLOCKS
             return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt")
                        ? read_blocks_avx2
                        : nullptr;
 #else
-        case detail::scan_path::sse2:
-        case detail::scan_path::avx2: return nullptr;
+            return nullptr;
 #endif
     }
     return nullptr;
 }
 
-// The fastest path this machine supports.
+// The fastest path this machine supports: AVX2 or SSE2 where the build has
+// them; in WebAssembly without its SIMD the plain path, which beats the
+// portable bulk path there; else the portable bulk path.
 inline detail::scan_path best_path() noexcept {
-#ifdef EXPRLEX_X86_BLOCKS
     if (reader_for(detail::scan_path::avx2) != nullptr) {
         return detail::scan_path::avx2;
     }
-    return detail::scan_path::sse2;
+    if (reader_for(detail::scan_path::sse2) != nullptr) {
+        return detail::scan_path::sse2;
+    }
+#if defined(__wasm__)
+    return detail::scan_path::plain;
 #else
     return detail::scan_path::blocks;
 #endif

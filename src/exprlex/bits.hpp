@@ -6,8 +6,13 @@
 #include <cstdint>
 
 // x86-64 with GNU extensions: the SSE2 and AVX2 paths, and tzcnt in asm.
+// WebAssembly with its 128-bit SIMD, where the compiler takes SSE2's
+// intrinsics to it (-msimd128 -msse2): the SSE2 path.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define EXPRLEX_X86_BLOCKS 1
+#define EXPRLEX_AVX2_BLOCKS 1
+#define EXPRLEX_SSE2_BLOCKS 1
+#elif defined(__wasm_simd128__) && defined(__SSE2__)
+#define EXPRLEX_SSE2_BLOCKS 1
 #endif
 
 // The stages of a block are inlined into the block loop of each path, so
@@ -69,7 +74,7 @@ inline unsigned bit_count(std::uint64_t x) noexcept {
 #endif
 }
 
-#ifdef EXPRLEX_X86_BLOCKS
+#ifdef EXPRLEX_AVX2_BLOCKS
 // The lowest set bit of x, or 64 when x is 0; only for code that runs on
 // processors with tzcnt (all that have AVX2), since older ones read it as
 // bsf, which leaves 0 undefined. In asm, as the intrinsic would need the

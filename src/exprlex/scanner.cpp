@@ -37,7 +37,7 @@ batch_entry* read_blocks_portable(cursor& c, batch_entry* out,
                                   const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::portable_path>(c, out, batch_end);
 }
-#ifdef EXPRLEX_X86_BLOCKS
+#ifdef EXPRLEX_SSE2_BLOCKS
 // Each on a cache line of its own: where the linker would put them, the
 // alignment of their loops, and so their speed, changed by a few percent with
 // unrelated code elsewhere.
@@ -45,6 +45,8 @@ __attribute__((aligned(64))) batch_entry* read_blocks_sse2(cursor& c, batch_entr
                                                            const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::sse2_path>(c, out, batch_end);
 }
+#endif
+#ifdef EXPRLEX_AVX2_BLOCKS
 // Every processor with AVX2 has these bit instructions too.
 __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) batch_entry* read_blocks_avx2(
     cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
@@ -56,28 +58,37 @@ detail::bulk_reader reader_for(detail::scan_path path) noexcept {
     switch (path) {
         case detail::scan_path::plain: return nullptr;
         case detail::scan_path::blocks: return read_blocks_portable;
-#ifdef EXPRLEX_X86_BLOCKS
-        case detail::scan_path::sse2: return read_blocks_sse2;
+        case detail::scan_path::sse2:
+#ifdef EXPRLEX_SSE2_BLOCKS
+            return read_blocks_sse2;
+#else
+            return nullptr;
+#endif
         case detail::scan_path::avx2:
+#ifdef EXPRLEX_AVX2_BLOCKS
             return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt")
                        ? read_blocks_avx2
                        : nullptr;
 #else
-        case detail::scan_path::sse2:
-        case detail::scan_path::avx2: return nullptr;
+            return nullptr;
 #endif
     }
     return nullptr;
 }
 
-// The fastest path this machine supports.
+// The fastest path this machine supports: AVX2 or SSE2 where the build has
+// them; in WebAssembly without its SIMD the plain path, which beats the
+// portable bulk path there; else the portable bulk path.
 detail::scan_path best_path() noexcept {
-#ifdef EXPRLEX_X86_BLOCKS
     if (reader_for(detail::scan_path::avx2) != nullptr) {
         return detail::scan_path::avx2;
     }
-    return detail::scan_path::sse2;
+    if (reader_for(detail::scan_path::sse2) != nullptr) {
+        return detail::scan_path::sse2;
+    }
+#if defined(__wasm__)
+    return detail::scan_path::plain;
 #else
     return detail::scan_path::blocks;
 #endif

@@ -8,7 +8,7 @@
 
 #include "exprlex/bulk/classify.hpp"
 
-#ifdef EXPRLEX_X86_BLOCKS
+#ifdef EXPRLEX_AVX2_BLOCKS
 #include <immintrin.h>
 
 namespace exprlex {
@@ -286,4 +286,4 @@ struct avx2_path {
 }  // namespace detail
 }  // namespace exprlex
 
-#endif  // EXPRLEX_X86_BLOCKS
+#endif  // EXPRLEX_AVX2_BLOCKS

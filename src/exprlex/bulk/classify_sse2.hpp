@@ -1,13 +1,13 @@
-// Stage 1 with SSE2, the x86-64 baseline: each class of classify_portable by
-// comparisons, 16 bytes at a time.
+// Stage 1 with SSE2, the x86-64 baseline, and WebAssembly's SIMD through it:
+// each class of classify_portable by comparisons, 16 bytes at a time.
 #pragma once
 
 #include <cstdint>
 
 #include "exprlex/bulk/classify.hpp"
 
-#ifdef EXPRLEX_X86_BLOCKS
-#include <immintrin.h>
+#ifdef EXPRLEX_SSE2_BLOCKS
+#include <emmintrin.h>
 
 namespace exprlex {
 namespace detail {
@@ -117,4 +117,4 @@ struct sse2_path {
 }  // namespace detail
 }  // namespace exprlex
 
-#endif  // EXPRLEX_X86_BLOCKS
+#endif  // EXPRLEX_SSE2_BLOCKS

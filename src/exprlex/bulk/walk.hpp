@@ -108,7 +108,7 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t,
         for (unsigned k = 0; k < 4; ++k) {
             unsigned i = 0;
             unsigned j = 0;
-#ifdef EXPRLEX_X86_BLOCKS
+#ifdef EXPRLEX_AVX2_BLOCKS
             if constexpr (Path::has_tzcnt) {
                 i = low_bit_or_64(first);
                 j = low_bit_or_64(last);
