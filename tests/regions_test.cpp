@@ -79,7 +79,9 @@ regions by_stage(const std::string& block, carried in) {
         carry.start = before;
         carry.string = {in.escape_next, in.escaped};
     }
-    const detail::block_regions r = detail::find_regions(block.data(), m, carry, 0);
+    // The block is all the text, so a comment open at its end stays open.
+    const detail::block_regions r = detail::find_regions<detail::portable_path>(
+        block.data(), block.data() + block.size(), m, carry, 0);
     regions out;
     out.all_string = r.all_string;
     if (!r.all_string) {

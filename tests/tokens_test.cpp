@@ -22,21 +22,22 @@ using open_kind = detail::block_carry::open_kind;
 
 namespace {
 
-// Stages 1 to 3 over the block at p, with what the blocks before left open.
+// Stages 1 to 3 over the block at p of a text that ends at end, with what
+// the blocks before left open.
 struct staged {
     detail::word_continued word;
     detail::block_regions regions;
     detail::block_tokens tokens;
 };
 
-staged run_stages(const char* p, detail::block_carry& carry) {
+staged run_stages(const char* p, const char* end, detail::block_carry& carry) {
     staged s;
     const detail::block_masks m = detail::classify_portable(p);
     s.word = detail::continue_word(m, carry);
     if (s.word.plain != nullptr || s.word.whole) {
         return s;
     }
-    s.regions = detail::find_regions(p, m, carry, s.word.run);
+    s.regions = detail::find_regions<detail::portable_path>(p, end, m, carry, s.word.run);
     if (!s.regions.all_string) {
         s.tokens = detail::find_tokens(p, m, s.regions, s.word, carry);
     }
@@ -71,7 +72,7 @@ std::vector<span> plain_spans(const std::string& text) {
 void expect_masks_agree(const std::string& text) {
     SCOPED_TRACE("text \"" + lex_check::show(text) + "\"");
     detail::block_carry carry;
-    const staged s = run_stages(text.data(), carry);
+    const staged s = run_stages(text.data(), text.data() + text.size(), carry);
     if (s.regions.all_string) {
         // A string from the first byte to past the end: no token in the block.
         return;
@@ -132,7 +133,7 @@ TEST(Tokens, WhatTheMasksSettle) {
         text.resize(65 + 16, ' ');
         SCOPED_TRACE("text \"" + r.text + "\"");
         detail::block_carry carry;
-        const staged s = run_stages(text.data(), carry);
+        const staged s = run_stages(text.data(), text.data() + text.size(), carry);
         EXPECT_EQ(s.tokens.limit, r.limit);
         EXPECT_EQ(static_cast<int>(s.tokens.step), static_cast<int>(r.step));
         expect_masks_agree(text);
@@ -164,7 +165,7 @@ TEST(Tokens, WordsAndPairsAtTheEnd) {
         text += r.end;
         text += "= 5 rest of the text";
         detail::block_carry carry;
-        const staged s = run_stages(text.data(), carry);
+        const staged s = run_stages(text.data(), text.data() + text.size(), carry);
         EXPECT_EQ(s.tokens.limit, r.limit);
         EXPECT_EQ(static_cast<int>(s.tokens.step), static_cast<int>(r.step));
         EXPECT_EQ(static_cast<int>(carry.open), static_cast<int>(r.carried));
@@ -191,10 +192,10 @@ TEST(Tokens, WordsFromTheBlockBefore) {
         text += r.before + r.next;
         text.resize(64 + 65 + 8, ' ');
         detail::block_carry carry;
-        run_stages(text.data(), carry);
+        run_stages(text.data(), text.data() + text.size(), carry);
         ASSERT_TRUE(carry.open == open_kind::name || carry.open == open_kind::number);
         const char* word = text.data() + 64 - r.before.size();
-        const staged s = run_stages(text.data() + 64, carry);
+        const staged s = run_stages(text.data() + 64, text.data() + text.size(), carry);
         if (r.end < 0) {
             EXPECT_EQ(s.word.plain, word);
         } else {

@@ -82,7 +82,8 @@ detail::block_tokens masks_of(const std::string& text) {
     const detail::block_masks m = detail::classify_portable(text.data());
     detail::block_carry carry;
     const detail::word_continued w = detail::continue_word(m, carry);
-    const detail::block_regions r = detail::find_regions(text.data(), m, carry, w.run);
+    const detail::block_regions r = detail::find_regions<detail::portable_path>(
+        text.data(), text.data() + text.size(), m, carry, w.run);
     if (r.all_string) {
         return {};
     }

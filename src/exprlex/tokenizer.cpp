@@ -17,6 +17,9 @@ void tokenizer::reset() {
     saved_pos_ = tokens_.end();
 }
 
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((aligned(64)))
+#endif
 bool tokenizer::tokenize(const std::string& text) {
     text_begin_ = text.data();
     cursor_ = text_begin_;

@@ -88,7 +88,7 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
             *out++ =
                 batch_entry::of(w.closed, static_cast<std::size_t>(p + w.end - w.closed), w.kind);
         }
-        const block_regions r = find_regions(p, m, carry, w.run);
+        const block_regions r = find_regions<Path>(p, c.end, m, carry, w.run);
         if (r.closed_string != nullptr) {
             const char* body = r.closed_string + 1;
             *out++ = batch_entry::of(body, static_cast<std::size_t>(p + r.closed_at - body),
@@ -100,17 +100,7 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
         }
         const block_tokens t = find_tokens(p, m, r, w, carry);
         out = walk<Path>(p, t, out);
-        const char* next = p + t.advance;
-        if (carry.open == block_carry::open_kind::comment) {
-            // The next block begins after the comment, skipped by its closer alone.
-            const comment_skip skip = skip_open_comment<Path>(p + block_size, c.end, carry.comment);
-            next = skip.resume;
-            carry.comment = skip.still_open;
-            if (skip.still_open.kind == comment_kind::none) {
-                carry.open = block_carry::open_kind::nothing;
-            }
-        }
-        p = next;
+        p += t.advance;
         if (t.step == block_step::next_block) {
             continue;
         }

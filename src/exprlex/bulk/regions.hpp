@@ -30,14 +30,37 @@ struct block_regions {
     bool closed_escaped = false;
     // The block is inside a string from end to end.
     bool all_string = false;
+    // Where the next block begins: just after a comment left open, which is
+    // skipped to its closer as soon as it is found open, or the block's end.
+    std::size_t advance = block_size;
 };
+
+// A comment opens at the bit o of the block at p and is open at its end:
+// carry holds it, and it is skipped by its closer alone, 64 bytes at a time,
+// so that the next block begins after it; still open past the bytes that
+// blocks may read, carry holds it for the plain scanner.
+template <class Path>
+EXPRLEX_BULK_INLINE void leave_comment_open(const char* p, const char* end, comment_kind kind,
+                                            unsigned o, std::uint64_t closer_star, block_regions& r,
+                                            block_carry& carry) noexcept {
+    carry.open = block_carry::open_kind::comment;
+    carry.start = p + o;
+    const comment_skip skip =
+        skip_open_comment<Path>(p + block_size, end, comment_left_open(kind, o, closer_star));
+    r.advance = static_cast<std::size_t>(skip.resume - p);
+    carry.comment = skip.still_open;
+    if (skip.still_open.kind == comment_kind::none) {
+        carry.open = block_carry::open_kind::nothing;
+    }
+}
 
 // The comments of a block with no string in it or left open into it, each
 // as if there were no other: false when a comment opens inside another of
 // the other kind, or where "/*/" or "*/*" leave a byte to either of two
 // comments, for only a scan in order tells those apart.
-EXPRLEX_BULK_INLINE bool comments_alone(const char* p, const block_masks& m, block_regions& r,
-                                        block_carry& carry) noexcept {
+template <class Path>
+EXPRLEX_BULK_INLINE bool comments_alone(const char* p, const char* end, const block_masks& m,
+                                        block_regions& r, block_carry& carry) noexcept {
     // The '/' of each "*/", when it lies in the block.
     const std::uint64_t closers = m.closer_star << 1;
     if (((m.closer_star & (m.block_slash << 1)) | (closers & m.block_slash)) != 0) {
@@ -64,24 +87,21 @@ EXPRLEX_BULK_INLINE bool comments_alone(const char* p, const block_masks& m, blo
     }
     r.inside |= line_spans | block_spans;
     if ((line_spans >> 63) != 0 && (m.line_feed >> 63) == 0) {
-        carry.open = block_carry::open_kind::comment;
-        carry.start = p + high_bit(line_starts);
-        carry.comment = comment_left_open(comment_kind::line, high_bit(line_starts), 0);
+        leave_comment_open<Path>(p, end, comment_kind::line, high_bit(line_starts), 0, r, carry);
     } else if ((block_spans >> 63) != 0 && (closers >> 63) == 0) {
-        const unsigned o = high_bit(block_starts);
-        carry.open = block_carry::open_kind::comment;
-        carry.start = p + o;
-        carry.comment = comment_left_open(comment_kind::block, o, m.closer_star);
+        leave_comment_open<Path>(p, end, comment_kind::block, high_bit(block_starts), m.closer_star,
+                                 r, carry);
     }
     return true;
 }
 
-// The strings and comments of the block at p. carry holds what the blocks
-// before left open, a string or nothing, since a block never begins inside
-// a comment; it is left holding what this block leaves open. taken marks
-// the bytes of a word that an earlier block left open, where no string or
-// comment can open.
-EXPRLEX_BULK_INLINE block_regions find_regions(const char* p, const block_masks& m,
+// The strings and comments of the block at p, in a text that ends at end.
+// carry holds what the blocks before left open, a string or nothing, since a
+// block never begins inside a comment; it is left holding what this block
+// leaves open. taken marks the bytes of a word that an earlier block left
+// open, where no string or comment can open. Path finds comment closers.
+template <class Path>
+EXPRLEX_BULK_INLINE block_regions find_regions(const char* p, const char* end, const block_masks& m,
                                                block_carry& carry, std::uint64_t taken) noexcept {
     block_regions r;
     r.inside = taken;
@@ -90,7 +110,7 @@ EXPRLEX_BULK_INLINE block_regions find_regions(const char* p, const block_masks&
     if (openers == 0 && !open_before) {
         return r;
     }
-    if (m.quote == 0 && !open_before && comments_alone(p, m, r, carry)) {
+    if (m.quote == 0 && !open_before && comments_alone<Path>(p, end, m, r, carry)) {
         return r;
     }
 
@@ -196,10 +216,9 @@ EXPRLEX_BULK_INLINE block_regions find_regions(const char* p, const block_masks&
             if (quote != 0) {
                 left_open(o, m.backslash & rest);
             } else {
-                carry.open = block_carry::open_kind::comment;
-                carry.start = p + o;
-                carry.comment = comment_left_open(
-                    block != 0 ? comment_kind::block : comment_kind::line, o, m.closer_star);
+                leave_comment_open<Path>(p, end,
+                                         block != 0 ? comment_kind::block : comment_kind::line, o,
+                                         m.closer_star, r, carry);
             }
             break;
         }

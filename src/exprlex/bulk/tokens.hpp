@@ -89,8 +89,9 @@ struct block_tokens {
     // next block does.
     unsigned limit = 64;
     block_step step = block_step::next_block;
-    // Where the next block begins: the limit, or the block's end when a word
-    // there goes on into the next one.
+    // Where the next block begins: the limit; the block's end when a word
+    // there goes on into the next one; else where the strings and comments
+    // said, after a comment open at the end.
     std::size_t advance = 64;
 };
 
@@ -103,6 +104,7 @@ EXPRLEX_BULK_INLINE block_tokens find_tokens(const char* p, const block_masks& m
                                              const block_regions& r, const word_continued& w,
                                              block_carry& carry) noexcept {
     block_tokens t;
+    t.advance = r.advance;
     const std::uint64_t inside = r.inside;
     const std::uint64_t number_start = m.number_start;
     // Signs joined to numbers are word characters; a sign just after a name
@@ -181,6 +183,7 @@ EXPRLEX_BULK_INLINE block_tokens find_tokens(const char* p, const block_masks& m
                                               : block_carry::open_kind::number;
         carry.start = p + limit;
         step = block_step::next_block;
+        t.advance = 64;
     } else if (limit < 64) {
         t.advance = limit;
     }
