@@ -2094,6 +2094,152 @@ EXPRLEX_BULK_INLINE bool comments_alone(const char* p, const char* end, const bl
     return true;
 }
 
+// The quotes of a block that open or close strings, with what an earlier
+// block left open: a quote that an odd run of backslashes escapes does
+// neither, and an odd run before the block escapes its first byte (a quote,
+// or the first of more backslashes, which then begin no run of their own).
+struct string_quotes {
+    std::uint64_t quotes;
+    // An odd run of backslashes ends the block, which escapes the next one's
+    // first byte should a string's body hold it.
+    bool odd_run_at_end;
+};
+
+EXPRLEX_BULK_INLINE string_quotes quotes_of(const block_masks& m,
+                                            const block_carry& carry) noexcept {
+    std::uint64_t backslash = m.backslash;
+    std::uint64_t escaped_first = 0;
+    if (carry.open == block_carry::open_kind::string && carry.string.escape_next) {
+        if ((backslash & 1) != 0) {
+            backslash &= ~std::uint64_t{1};
+        } else {
+            escaped_first = 1;
+        }
+    }
+    return {unescaped(m.quote, backslash) & ~escaped_first, odd_run_at_top(backslash)};
+}
+
+// The string that an earlier block left open closes at bit c.
+EXPRLEX_BULK_INLINE void close_carried_string(const block_masks& m, unsigned c, block_regions& r,
+                                              block_carry& carry) noexcept {
+    r.closed_string = carry.start;
+    r.closed_at = c;
+    r.closed_escaped = carry.string.escaped || (m.backslash & below_bit(c)) != 0;
+    carry.open = block_carry::open_kind::nothing;
+}
+
+// A string opens at bit o of the block at p and is open at its end; the
+// backslashes of its body so far are body_backslashes.
+EXPRLEX_BULK_INLINE void leave_string_open(const char* p, unsigned o,
+                                           std::uint64_t body_backslashes, bool odd_run_at_end,
+                                           block_carry& carry) noexcept {
+    carry.open = block_carry::open_kind::string;
+    carry.start = p + o;
+    carry.string = {odd_run_at_end, body_backslashes != 0};
+}
+
+// The strings of a block with no comment opener outside the word taken
+// before, by the parity of its quotes: each opens or closes one, so the
+// parity up to a bit tells whether it is in a string, from its opening quote
+// to the end of its body. False, with nothing done, when a quote taken as
+// escaped lies outside every string: a backslash outside one is an error,
+// and the quote after it opens a string, which only the scan in order sees.
+EXPRLEX_BULK_INLINE bool strings_alone(const char* p, const block_masks& m, std::uint64_t openers,
+                                       string_quotes q, block_regions& r,
+                                       block_carry& carry) noexcept {
+    const bool open_before = carry.open == block_carry::open_kind::string;
+    const std::uint64_t in_string = prefix_xor(q.quotes) ^ (open_before ? all_bits : 0);
+    if ((openers & ~m.quote) != 0 || (m.quote & ~q.quotes & ~in_string) != 0) {
+        return false;
+    }
+    if (in_string == all_bits) {
+        // Nothing but the body of a string, which may open on the first bit.
+        carry.string = {q.odd_run_at_end,
+                        (open_before && carry.string.escaped) || m.backslash != 0};
+        if (!open_before) {
+            carry.open = block_carry::open_kind::string;
+            carry.start = p;
+        }
+        r.all_string = true;
+        return true;
+    }
+    const std::uint64_t opening = q.quotes & in_string;
+    std::uint64_t closing = q.quotes & ~in_string;
+    r.inside |= in_string | closing;
+    if (open_before) {
+        close_carried_string(m, low_bit(closing), r, carry);
+        closing &= closing - 1;
+    }
+    if ((in_string >> 63) != 0) {
+        // The last string is open at the end of the block.
+        const unsigned o = high_bit(opening);
+        leave_string_open(p, o, m.backslash & from_bit(o), q.odd_run_at_end, carry);
+        r.string_first = opening & below_bit(o);
+    } else {
+        r.string_first = opening;
+    }
+    r.string_last = closing;
+    // A run of in_string is a string's quote and body; the bit after it is
+    // its closing quote.
+    r.escaped = after_runs_with(in_string, m.backslash) & closing;
+    return true;
+}
+
+// Strings and comments in any order: each opener outside the ones before
+// it, whose closer is found in the masks.
+template <class Path>
+EXPRLEX_BULK_INLINE void in_order(const char* p, const char* end, const block_masks& m,
+                                  std::uint64_t openers, string_quotes q, block_regions& r,
+                                  block_carry& carry) noexcept {
+    unsigned from = 0;
+    if (carry.open == block_carry::open_kind::string) {
+        if (q.quotes == 0) {
+            // Nothing but the string's body.
+            carry.string = {q.odd_run_at_end, carry.string.escaped || m.backslash != 0};
+            r.all_string = true;
+            return;
+        }
+        const unsigned c = low_bit(q.quotes);
+        r.inside |= bits_between(0, c);
+        close_carried_string(m, c, r, carry);
+        from = c + 1;
+    }
+    // The '/' of each "*/", when it lies in the block.
+    const std::uint64_t closers = m.closer_star << 1;
+    for (std::uint64_t next = from < 64 ? openers & from_bit(from) : 0; next != 0;) {
+        const unsigned o = low_bit(next);
+        // Which kind of opener, told apart by masks: they come in any order.
+        const std::uint64_t quote = 0 - ((m.quote >> o) & 1);
+        const std::uint64_t block = 0 - ((m.block_slash >> o) & 1);
+        const std::uint64_t rest = after_bit(o);
+        // A block comment's closer begins after its opener: its '/' is
+        // three bytes on at the least.
+        const std::uint64_t close = (q.quotes & rest & quote) |
+                                    ((o <= 60 ? closers & from_bit(o + 3) : 0) & block) |
+                                    (m.line_feed & rest & ~quote & ~block);
+        if (close == 0) {
+            // Open at the end of the block.
+            r.inside |= from_bit(o);
+            if (quote != 0) {
+                leave_string_open(p, o, m.backslash & rest, q.odd_run_at_end, carry);
+            } else {
+                leave_comment_open<Path>(p, end,
+                                         block != 0 ? comment_kind::block : comment_kind::line, o,
+                                         m.closer_star, r, carry);
+            }
+            return;
+        }
+        const unsigned c = low_bit(close);
+        const std::uint64_t span = bits_between(o, c);
+        r.inside |= span;
+        r.string_first |= (std::uint64_t{1} << o) & quote;
+        r.string_last |= (std::uint64_t{1} << c) & quote;
+        r.escaped |=
+            (std::uint64_t{1} << c) & quote & (0 - std::uint64_t{(m.backslash & span) != 0});
+        next = openers & after_bit(c);
+    }
+}
+
 // The strings and comments of the block at p, in a text that ends at end.
 // carry holds what the blocks before left open, a string or nothing, since a
 // block never begins inside a comment; it is left holding what this block
@@ -2112,123 +2258,9 @@ EXPRLEX_BULK_INLINE block_regions find_regions(const char* p, const char* end, c
     if (m.quote == 0 && !open_before && comments_alone<Path>(p, end, m, r, carry)) {
         return r;
     }
-
-    // Backslashes in a string body left open: an odd run before the block
-    // escapes its first byte, a quote or the first of more backslashes.
-    std::uint64_t backslash = m.backslash;
-    std::uint64_t escaped_first = 0;
-    if (open_before && carry.string.escape_next) {
-        if ((backslash & 1) != 0) {
-            backslash &= ~std::uint64_t{1};
-        } else {
-            escaped_first = 1;
-        }
-    }
-    const std::uint64_t quotes = unescaped(m.quote, backslash) & ~escaped_first;
-    const bool odd_run_at_end = odd_run_at_top(backslash);
-    // A string left open at the block's end: its opening quote at bit o,
-    // and whether the body's backslashes are all in body_backslashes.
-    const auto left_open = [&](unsigned o, std::uint64_t body_backslashes) {
-        carry.open = block_carry::open_kind::string;
-        carry.start = p + o;
-        carry.string = {odd_run_at_end, body_backslashes != 0};
-    };
-    // The string left open before the block closes at bit c.
-    const auto close_carried = [&](unsigned c) {
-        r.closed_string = carry.start;
-        r.closed_at = c;
-        r.closed_escaped = carry.string.escaped || (m.backslash & below_bit(c)) != 0;
-        carry.open = block_carry::open_kind::nothing;
-    };
-
-    // Only strings: each unescaped quote opens or closes one, so the parity
-    // of the quotes up to a bit tells whether it is in a string, from its
-    // opening quote to the end of its body. That holds while every quote
-    // taken as escaped lies in a string: a backslash outside one is an
-    // error, and the quote after it opens a string.
-    const std::uint64_t in_string = prefix_xor(quotes) ^ (open_before ? all_bits : 0);
-    if ((openers & ~m.quote) == 0 && (m.quote & ~quotes & ~in_string) == 0) {
-        if (in_string == all_bits) {
-            // Nothing but the body of a string, which may open on the first bit.
-            carry.string = {odd_run_at_end,
-                            (open_before && carry.string.escaped) || m.backslash != 0};
-            if (!open_before) {
-                carry.open = block_carry::open_kind::string;
-                carry.start = p;
-            }
-            r.all_string = true;
-            return r;
-        }
-        const std::uint64_t opening = quotes & in_string;
-        std::uint64_t closing = quotes & ~in_string;
-        r.inside |= in_string | closing;
-        if (open_before) {
-            close_carried(low_bit(closing));
-            closing &= closing - 1;
-        }
-        if ((in_string >> 63) != 0) {
-            // The last string is open at the end of the block.
-            const unsigned o = high_bit(opening);
-            left_open(o, m.backslash & from_bit(o));
-            r.string_first = opening & below_bit(o);
-        } else {
-            r.string_first = opening;
-        }
-        r.string_last = closing;
-        // A run of in_string is a string's quote and body; the bit after it
-        // is its closing quote.
-        r.escaped = after_runs_with(in_string, m.backslash) & closing;
-        return r;
-    }
-
-    // Strings and comments in any order: each opener outside the ones
-    // before it, whose closer is found in the masks.
-    unsigned from = 0;
-    if (open_before) {
-        if (quotes == 0) {
-            // Nothing but the string's body.
-            carry.string = {odd_run_at_end, carry.string.escaped || m.backslash != 0};
-            r.all_string = true;
-            return r;
-        }
-        const unsigned c = low_bit(quotes);
-        r.inside |= bits_between(0, c);
-        close_carried(c);
-        from = c + 1;
-    }
-    // The '/' of each "*/", when it lies in the block.
-    const std::uint64_t closers = m.closer_star << 1;
-    for (std::uint64_t next = from < 64 ? openers & from_bit(from) : 0; next != 0;) {
-        const unsigned o = low_bit(next);
-        // Which kind of opener, told apart by masks: they come in any order.
-        const std::uint64_t quote = 0 - ((m.quote >> o) & 1);
-        const std::uint64_t block = 0 - ((m.block_slash >> o) & 1);
-        const std::uint64_t rest = after_bit(o);
-        // A block comment's closer begins after its opener: its '/' is
-        // three bytes on at the least.
-        const std::uint64_t close = (quotes & rest & quote) |
-                                    ((o <= 60 ? closers & from_bit(o + 3) : 0) & block) |
-                                    (m.line_feed & rest & ~quote & ~block);
-        if (close == 0) {
-            // Open at the end of the block.
-            r.inside |= from_bit(o);
-            if (quote != 0) {
-                left_open(o, m.backslash & rest);
-            } else {
-                leave_comment_open<Path>(p, end,
-                                         block != 0 ? comment_kind::block : comment_kind::line, o,
-                                         m.closer_star, r, carry);
-            }
-            break;
-        }
-        const unsigned c = low_bit(close);
-        const std::uint64_t span = bits_between(o, c);
-        r.inside |= span;
-        r.string_first |= (std::uint64_t{1} << o) & quote;
-        r.string_last |= (std::uint64_t{1} << c) & quote;
-        r.escaped |=
-            (std::uint64_t{1} << c) & quote & (0 - std::uint64_t{(m.backslash & span) != 0});
-        next = openers & after_bit(c);
+    const string_quotes q = quotes_of(m, carry);
+    if (!strings_alone(p, m, openers, q, r, carry)) {
+        in_order<Path>(p, end, m, openers, q, r, carry);
     }
     return r;
 }
