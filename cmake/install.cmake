@@ -4,8 +4,9 @@
 # silent exprlex program is built and tested, never installed.
 include(CMakePackageConfigHelpers)
 
-install(FILES ${EXPRLEX_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/exprlex
-    COMPONENT development)
+# The public headers as they lie in include/, detail/ among them.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/exprlex DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    COMPONENT development FILES_MATCHING PATTERN "*.hpp")
 install(TARGETS exprlex EXPORT exprlexTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime

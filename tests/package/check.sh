@@ -36,9 +36,7 @@ files_of() {
 }
 
 headers() {
-    for h in "$root"/include/exprlex/*.hpp; do
-        echo "$1/exprlex/$(basename "$h")"
-    done
+    (cd "$root/include" && find exprlex -name '*.hpp') | sed "s|^|$1/|"
 }
 
 # expect_files NAME ACTUAL EXPECTED...: the package holds exactly these files.
