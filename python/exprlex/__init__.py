@@ -79,11 +79,11 @@ class Kind(IntEnum):
     def __str__(self):
         return kind_name(self)
 
-    def __format__(self, spec):
-        # Numeric format specifications format the code, others the name.
-        if spec and spec[-1] in "bcdoxXn":
-            return int.__format__(int(self), spec)
-        return format(str(self), spec)
+    def __format__(self, how):
+        # A number's format ("d", "x", ...) writes the code, any other the name.
+        if how and how[-1] in "bcdoxXn":
+            return int.__format__(int(self), how)
+        return format(str(self), how)
 
     @property
     def family(self):

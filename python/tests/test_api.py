@@ -32,7 +32,7 @@ def test_kind_agrees_with_kind_name_for_every_code():
     assert len(Kind) == 34
 
 
-def test_kind_formats_its_code_for_numeric_specs():
+def test_kind_formats_its_code_for_a_numbers_format():
     assert f"{Kind.plus_sign:d}" == "43" and f"{Kind.symbol:03d}" == "008" and f"{Kind.plus_sign:x}" == "2b"
     assert Kind.symbol == 8 and Kind(43) is Kind.plus_sign
     with pytest.raises(ValueError, match="no kind is named"):
