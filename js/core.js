@@ -307,8 +307,7 @@ function makeToken(rec, r, i, source, string, ownedTexts) {
   return { kind: flags & 0xff, text, offset: rec[r], end: rec[r + 1], escaped: (flags & ESCAPED) !== 0 };
 }
 
-// Walks a scan's tokens chunk by chunk, each record at a step of its own: an
-// iterator of a class of its own, whose next the engine inlines into the loop.
+// Walks a scan's tokens chunk by chunk, each record at a step of its own.
 class TokenIterator {
   constructor(chunks, count, source, string, ownedTexts) {
     this.chunks = chunks;
@@ -335,17 +334,7 @@ class TokenIterator {
     }
     this.i = i + 1;
     this.r = r + RECORD;
-    // makeToken's work, written out here, where the engine keeps it in the loop.
-    const rec = this.rec;
-    const flags = rec[r + 4];
-    const first = rec[r + 2];
-    const last = rec[r + 3];
-    let text;
-    if ((flags & OWNED) !== 0) text = this.ownedTexts.get(i);
-    else if (!this.string) text = this.source.subarray(first, last);
-    else if (last - first === 1) text = oneCharacter[this.source.charCodeAt(first)] ?? this.source[first];
-    else text = this.source.slice(first, last);
-    const value = { kind: flags & 0xff, text, offset: rec[r], end: rec[r + 1], escaped: (flags & ESCAPED) !== 0 };
+    const value = makeToken(this.rec, r, i, this.source, this.string, this.ownedTexts);
     return { value, done: false };
   }
 }
