@@ -2006,8 +2006,8 @@ struct block_carry {
 
 // Stage 2 of the bulk path: the strings and comments of a block. It marks
 // the bytes inside them, the quotes of each string, and what the block
-// leaves open for the next: a string, or a comment, which the block loop
-// then skips to its closer so that no block begins inside one.
+// leaves open for the next: a string, or a comment, which it skips to its
+// closer so that no block begins inside one.
 
 namespace exprlex {
 namespace detail {
