@@ -1,54 +1,76 @@
-// A strict JSON validator, enough to prove that each output line is one JSON value.
+// A strict JSON reader: enough to prove that each output line is one JSON
+// value, and to read the tests' own data.
 #pragma once
 
 #include <cctype>
 #include <cstddef>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace json_check {
+
+// A JSON value. A string holds each code point below 256 as one byte, as
+// exprlex-dump writes the bytes of its input; a number holds its text.
+struct value {
+    enum kind_t { null, boolean, number, string, array, object } kind = null;
+    bool b = false;
+    std::string s;
+    std::vector<value> items;
+    std::map<std::string, value> fields;
+};
 
 class parser {
   public:
     explicit parser(const std::string& s) : s_(s) {}
 
-    // True when the whole text is exactly one JSON value, blanks aside.
-    bool whole_value() {
+    // True when the whole text is exactly one JSON value, blanks aside; the
+    // value goes to out when it is given and every string's code points are
+    // below 256.
+    bool whole_value(value* out = nullptr) {
+        value v;
         skip_ws();
-        if (!value())
+        if (!read(v))
             return false;
         skip_ws();
-        return i_ == s_.size();
+        if (i_ != s_.size() || (out != nullptr && wide_))
+            return false;
+        if (out != nullptr)
+            *out = std::move(v);
+        return true;
     }
 
   private:
-    bool value() {
+    bool read(value& v) {
         if (i_ >= s_.size())
             return false;
         switch (s_[i_]) {
-            case '{': return object();
-            case '[': return array();
-            case '"': return string();
-            case 't': return literal("true");
-            case 'f': return literal("false");
+            case '{': return object(v);
+            case '[': return array(v);
+            case '"': return v.kind = value::string, string(v.s);
+            case 't': return v.kind = value::boolean, v.b = true, literal("true");
+            case 'f': return v.kind = value::boolean, literal("false");
             case 'n': return literal("null");
-            default: return number();
+            default: return v.kind = value::number, number(v.s);
         }
     }
-    bool object() {
+    bool object(value& v) {
+        v.kind = value::object;
         ++i_;
         skip_ws();
         if (peek('}'))
             return ++i_, true;
         for (;;) {
             skip_ws();
-            if (!peek('"') || !string())
+            std::string key;
+            if (!peek('"') || !string(key))
                 return false;
             skip_ws();
             if (!peek(':'))
                 return false;
             ++i_;
             skip_ws();
-            if (!value())
+            if (!read(v.fields[key]))
                 return false;
             skip_ws();
             if (peek('}'))
@@ -58,14 +80,15 @@ class parser {
             ++i_;
         }
     }
-    bool array() {
+    bool array(value& v) {
+        v.kind = value::array;
         ++i_;
         skip_ws();
         if (peek(']'))
             return ++i_, true;
         for (;;) {
             skip_ws();
-            if (!value())
+            if (!read(v.items.emplace_back()))
                 return false;
             skip_ws();
             if (peek(']'))
@@ -75,7 +98,7 @@ class parser {
             ++i_;
         }
     }
-    bool string() {
+    bool string(std::string& out) {
         ++i_;
         while (i_ < s_.size()) {
             const auto c = static_cast<unsigned char>(s_[i_++]);
@@ -83,23 +106,34 @@ class parser {
                 return true;
             if (c < 0x20 || c >= 0x80)
                 return false;  // control bytes, or bytes not written as escapes
-            if (c == '\\') {
-                if (i_ >= s_.size())
-                    return false;
-                const char e = s_[i_++];
-                if (e == 'u') {
-                    for (int k = 0; k < 4; ++k, ++i_) {
-                        if (i_ >= s_.size() || !std::isxdigit(static_cast<unsigned char>(s_[i_])))
-                            return false;
-                    }
-                } else if (std::string("\"\\/bfnrt").find(e) == std::string::npos) {
-                    return false;
-                }
+            if (c != '\\') {
+                out += static_cast<char>(c);
+                continue;
             }
+            if (i_ >= s_.size())
+                return false;
+            const char e = s_[i_++];
+            if (e == 'u') {
+                unsigned code = 0;
+                for (int k = 0; k < 4; ++k, ++i_) {
+                    if (i_ >= s_.size() || !std::isxdigit(static_cast<unsigned char>(s_[i_])))
+                        return false;
+                    const int h = std::tolower(static_cast<unsigned char>(s_[i_]));
+                    code = code * 16 + static_cast<unsigned>(h <= '9' ? h - '0' : h - 'a' + 10);
+                }
+                wide_ = wide_ || code > 255;
+                out += static_cast<char>(code & 0xff);
+                continue;
+            }
+            const std::string escapes = "\"\\/bfnrt";
+            const std::size_t k = escapes.find(e);
+            if (k == std::string::npos)
+                return false;
+            out += "\"\\/\b\f\n\r\t"[k];
         }
         return false;
     }
-    bool number() {
+    bool number(std::string& out) {
         const std::size_t start = i_;
         if (peek('-'))
             ++i_;
@@ -120,6 +154,7 @@ class parser {
             if (!digits())
                 return false;
         }
+        out = s_.substr(start, i_ - start);
         return i_ > start;
     }
     bool digits() {
@@ -144,6 +179,8 @@ class parser {
 
     const std::string& s_;
     std::size_t i_ = 0;
+    // A string held a code point above 255.
+    bool wide_ = false;
 };
 
 inline bool is_json(const std::string& line) {
