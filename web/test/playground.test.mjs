@@ -4,31 +4,17 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { accessSync, constants, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { delimiter, join } from 'node:path';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { Kind, kindFamily as family } from 'exprlex';
 import { serve } from '../serve.mjs';
+import { findBrowser } from '../../js/test/chromium.mjs';
 
 const repo = fileURLToPath(new URL('../..', import.meta.url));
 const site = process.env.EXPRLEX_SITE ?? join(repo, 'build/js/site');
 const dumpTool = process.env.EXPRLEX_DUMP ?? join(repo, 'build/default/src/exprlex-dump');
 const shots = process.env.EXPRLEX_SCREENSHOTS ?? join(repo, 'build/js/screenshots');
-
-function findBrowser() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const dir of (process.env.PATH ?? '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      try {
-        accessSync(join(dir, name), constants.X_OK);
-        return join(dir, name);
-      } catch {
-        // not in this folder
-      }
-    }
-  }
-  throw new Error('no chromium found: put it on PATH or set CHROMIUM');
-}
 
 // A token's text as exprlex-dump lists it, from its JSON text, one code point per byte.
 function listing(text) {
