@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exprlex/bulk/classify.hpp"
@@ -57,11 +58,9 @@ std::vector<span> plain_spans(const std::string& text) {
     exprlex::scanner scanner(text, detail::scan_path::plain);
     exprlex::token_view v;
     while (scanner.next(v)) {
+        // Only the pairs are operators of two characters.
         const bool pair =
-            v.text.size() == 2 && v.kind != exprlex::token_kind::error &&
-            v.kind != exprlex::token_kind::number && v.kind != exprlex::token_kind::symbol &&
-            v.kind != exprlex::token_kind::string && v.kind != exprlex::token_kind::number_error &&
-            v.kind != exprlex::token_kind::string_error;
+            v.text.size() == 2 && std::string_view(exprlex::kind_family(v.kind)) == "operator";
         out.push_back({v.source_begin(), v.source_end(), pair, v.escaped});
     }
     return out;
