@@ -91,11 +91,23 @@ class char_places {
 
     bool ascii_at(std::size_t x) const { return static_cast<unsigned char>(text_[x]) < 0x80; }
 
+    // Whether part, a part of the text, cuts no character: neither its first
+    // byte nor the byte after it is inside one.
+    bool whole(std::string_view part) const {
+        const auto at = static_cast<std::size_t>(part.data() - text_.data());
+        const std::size_t end = at + part.size();
+        return (part.empty() || !inside(at)) && (end == text_.size() || !inside(end));
+    }
+
   private:
     std::size_t holding(exprlex::unit_map& map, std::size_t x) {
         // The map counts a character whole once x is inside it.
         const std::size_t before = map(x);
-        return (static_cast<unsigned char>(text_[x]) & 0xc0u) == 0x80u ? before - 1 : before;
+        return inside(x) ? before - 1 : before;
+    }
+
+    bool inside(std::size_t x) const {
+        return (static_cast<unsigned char>(text_[x]) & 0xc0u) == 0x80u;
     }
 
     std::string_view text_;
@@ -262,6 +274,11 @@ class lexer {
         if (source_.kind() == text_source::form::bytes) {
             return PyBytes_FromStringAndSize(it.view.text.data(),
                                              static_cast<Py_ssize_t>(it.view.text.size()));
+        }
+        if (source_.kind() == text_source::form::mapped && places_.whole(it.view.text)) {
+            // Decoding the bytes is cheaper than cutting a str of wide characters.
+            return PyUnicode_DecodeUTF8(it.view.text.data(),
+                                        static_cast<Py_ssize_t>(it.view.text.size()), "strict");
         }
         return PyUnicode_Substring(source_.object(), static_cast<Py_ssize_t>(it.text_begin),
                                    static_cast<Py_ssize_t>(it.text_end));
