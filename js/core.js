@@ -120,15 +120,19 @@ export function reserve(size, who) {
   return at;
 }
 
+// The most code units that putText copies by hand.
+const shortText = 64;
+
 // A view of the input buffer from its address to its end, kept while the
 // buffer and the module's memory stay where they are.
 let inputView = null;
 
 function inputFor(size, who) {
   const at = reserve(size, who);
-  if (inputView === null || inputView.buffer !== memory.buffer || inputView.byteOffset !== at
+  // The views of the memory are made anew when it grows (memory.buffer itself costs a call to read).
+  if (inputView === null || inputView.buffer !== heap8.buffer || inputView.byteOffset !== at
       || inputView.length < size) {
-    inputView = new Uint8Array(memory.buffer, at, size);
+    inputView = new Uint8Array(heap8.buffer, at, size);
   }
   return inputView;
 }
@@ -139,7 +143,18 @@ function inputFor(size, who) {
 export function putText(text, who, what = 'text') {
   if (typeof text === 'string') {
     const length = text.length;
-    if (length === 0) return { at: reserve(0, who), size: 0, map: false };
+    if (length <= shortText) {
+      // A short text is copied by hand while it is ASCII, cheaper than a call of the encoder.
+      const at = reserve(length * 3, who);
+      const h = heap8;
+      let i = 0;
+      for (; i < length; i++) {
+        const c = text.charCodeAt(i);
+        if (c >= 0x80) break;
+        h[at + i] = c;
+      }
+      if (i === length) return { at, size: length, map: false };
+    }
     // Three bytes hold a code unit's UTF-8 form, so one pass of the encoder
     // writes the whole text; it is all ASCII when it took a byte a unit.
     if (length < 2 ** 30) {
@@ -196,7 +211,7 @@ export function scanRecords(text, who, { stop = false, owned = false, placed = n
     if (n < 0) throw outOfMemory(who);
     if (n === 0) break;
     checkCount(count + n, who);
-    const chunk = copy(heap32, records, n * RECORD, Uint32Array, who);
+    const chunk = n < batchSize ? heap32.slice(records, records + n * RECORD) : copy(heap32, records, n * RECORD, Uint32Array, who);
     chunks.push(chunk);
     if (owned && wasm.xl_arena_size() > 0) {
       ownedTexts ??= new Map();
@@ -239,6 +254,11 @@ export function scanColumns(text, who) {
     const n = wasm.xl_fill(1);
     if (n === 0) break;
     checkCount(count + n, who);
+    if (n < batchSize && count === 0) {
+      // The one batch of a short text, copied out with no room made first.
+      return { count: n, kinds: heap8.slice(kindsAt, kindsAt + n), offsets: heap32.slice(offsetsAt, offsetsAt + n),
+        lengths: heap32.slice(lengthsAt, lengthsAt + n) };
+    }
     batches.push([copy(heap8, kindsAt, n, Uint8Array, who), copy(heap32, offsetsAt, n, Uint32Array, who),
       copy(heap32, lengthsAt, n, Uint32Array, who)]);
     count += n;

@@ -71,11 +71,6 @@ def non_ascii(data, every=8):
     return "".join(out)
 
 
-def short_lines(text, low=10, high=200):
-    """The lines of text from low to high characters long."""
-    return [line for line in text.split("\n") if low <= len(line) <= high]
-
-
 def code_of(name, cache={}):
     if name not in cache:
         cache[name] = exprlex.Kind.named(name).value
@@ -254,8 +249,10 @@ def main():
         })
         forms.append((name, len(wide_data) - len(data), wide_seconds))
         if name in ("expr", "comments"):
+            # The same lines in both forms: those of 10 to 200 characters in the ASCII one.
+            chosen = [10 <= len(line) <= 200 for line in text.split("\n")]
             for form, source in (("ASCII", text), ("non-ASCII", wide)):
-                lines = short_lines(source)
+                lines = [line for line, keep in zip(source.split("\n"), chosen) if keep]
                 for line in lines:
                     check(f"a line of {name}", line, line.encode())
                 shorts.append((name, form, lines, lines_rates(lines, repeat)))

@@ -254,19 +254,22 @@ class lexer {
         // source has a byte, a text may have none.
         it.begin = places_.source_holding(begin);
         it.end = places_.source_before(end);
-        if (text_begin == begin && text_end == end) {
+        // A text begins at its source or one quote after it, and ends at its
+        // source's end, one quote before it, or (an error's) past it.
+        if (text_begin == begin) {
             it.text_begin = it.begin;
-            it.text_end = it.end;
-        } else if (text_begin == begin + 1 && places_.ascii_at(begin) &&
-                   (text_end == end || (text_end + 1 == end && places_.ascii_at(text_end)))) {
-            // A string's body between its quotes, each one character.
+        } else if (text_begin == begin + 1 && places_.ascii_at(begin)) {
             it.text_begin = it.begin + 1;
-            it.text_end = text_end == end ? it.end : it.end - 1;
-        } else if (text_end > text_begin) {
-            it.text_begin = places_.text_holding(text_begin);
-            it.text_end = places_.text_before(text_end);
         } else {
-            it.text_begin = it.text_end = places_.text_before(text_begin);
+            it.text_begin = text_end > text_begin ? places_.text_holding(text_begin)
+                                                  : places_.text_before(text_begin);
+        }
+        if (text_end == end) {
+            it.text_end = it.end;
+        } else if (text_end + 1 == end && places_.ascii_at(text_end)) {
+            it.text_end = it.end - 1;
+        } else {
+            it.text_end = text_end > text_begin ? places_.text_before(text_end) : it.text_begin;
         }
     }
 
