@@ -1639,14 +1639,41 @@ inline block_masks classify_sliced(const char* p) noexcept {
     return m;
 }
 
-// The closers of a comment, from the same planes.
+// The closers of a comment, eight bytes at a time, with no other class:
+// bit 7 of each byte that is c, gathered into bit i of the lowest byte for
+// byte i (the product places bit 8i + 7 at bit 56 + i, and no two of its
+// terms meet).
+namespace slices {
+
+constexpr std::uint64_t low7 = 0x7f7f7f7f7f7f7f7fu;
+constexpr std::uint64_t ones = 0x0101010101010101u;
+
+inline std::uint64_t bytes_equal(std::uint64_t w, char c) noexcept {
+    const std::uint64_t x = w & low7;
+    return ~((x ^ (ones * static_cast<unsigned char>(c))) + low7) & ~w & ~low7;
+}
+constexpr std::uint64_t gather(std::uint64_t m) noexcept {
+    return (m >> 7) * 0x0102040810204080u >> 56;
+}
+
+}  // namespace slices
+
 inline std::uint64_t comment_closers_sliced(const char* p, comment_kind kind) noexcept {
-    const slices::bytes_of x(slices::planes_of(p));
+    using slices::bytes_equal;
+    using slices::gather;
+    using slices::load;
+    std::uint64_t m = 0;
     if (kind == comment_kind::line) {
-        return x.of('\n');
+        for (unsigned k = 0; k < 8; ++k) {
+            m |= gather(bytes_equal(load(p + 8 * k), '\n')) << (8 * k);
+        }
+    } else {
+        for (unsigned k = 0; k < 8; ++k) {
+            const std::uint64_t star = bytes_equal(load(p + 8 * k), '*');
+            m |= gather(star & bytes_equal(load(p + 8 * k + 1), '/')) << (8 * k);
+        }
     }
-    const std::uint64_t slash = x.of('/');
-    return x.of('*') & ((slash >> 1) | (std::uint64_t{p[block_size] == '/'} << 63));
+    return m;
 }
 
 // A path of the bulk scan: how it classifies a block and finds the closers
