@@ -1537,7 +1537,7 @@ inline void exchange(std::uint64_t& a, std::uint64_t& b, std::uint64_t low,
     a = a1;
 }
 
-// Bit i of plane[b] is bit b of p[i].
+// Bit i of bit[b] is bit b of p[i].
 struct planes {
     std::uint64_t bit[8];
 };
@@ -1562,11 +1562,11 @@ inline planes planes_of(const char* p) noexcept {
     return s;
 }
 
-// The bytes of one value or range of values, from the planes.
+// The bytes of each value, from the planes, by their two halves.
 struct bytes_of {
     std::uint64_t b[8];
     std::uint64_t n[8];
-    // Bytes below 128 whose high three bits of seven are h.
+    // Bytes below 128 whose bits 4 to 6 are h.
     std::uint64_t row[8];
     // Bytes whose low four bits are l, by their low two bits and high two.
     std::uint64_t low2[4];
@@ -1594,6 +1594,7 @@ struct bytes_of {
 
 }  // namespace slices
 
+// Called only with block_reach bytes readable from p.
 inline block_masks classify_sliced(const char* p) noexcept {
     const slices::bytes_of x(slices::planes_of(p));
     const std::uint64_t* b = x.b;
@@ -1640,15 +1641,16 @@ inline block_masks classify_sliced(const char* p) noexcept {
     return m;
 }
 
-// The closers of a comment, eight bytes at a time, with no other class:
-// bit 7 of each byte that is c, gathered into bit i of the lowest byte for
-// byte i (the product places bit 8i + 7 at bit 56 + i, and no two of its
-// terms meet).
+// The closers of a comment alone need no planes: eight bytes at a time in a
+// word, bit 7 of each byte that is the closer's character, gathered into
+// bit i of the lowest byte for byte i (the product places bit 8i + 7 at bit
+// 56 + i, and no two of its terms meet).
 namespace slices {
 
 constexpr std::uint64_t low7 = 0x7f7f7f7f7f7f7f7fu;
 constexpr std::uint64_t ones = 0x0101010101010101u;
 
+// Bit 7 of each byte of w that is c, which is below 128.
 inline std::uint64_t bytes_equal(std::uint64_t w, char c) noexcept {
     const std::uint64_t x = w & low7;
     return ~((x ^ (ones * static_cast<unsigned char>(c))) + low7) & ~w & ~low7;
@@ -1659,6 +1661,7 @@ constexpr std::uint64_t gather(std::uint64_t m) noexcept {
 
 }  // namespace slices
 
+// Called only with block_reach bytes readable from p.
 inline std::uint64_t comment_closers_sliced(const char* p, comment_kind kind) noexcept {
     using slices::bytes_equal;
     using slices::gather;
