@@ -388,13 +388,65 @@ const char* kind_family(token_kind kind);
 
 }  // namespace exprlex
 
+// ---- exprlex/text_units.hpp
+
+// Counting a text in bytes, code points or UTF-16 units, by one rule for
+// bytes that are not UTF-8.
+
+namespace exprlex {
+
+/// What a column or a mapped offset counts.
+enum class text_unit : unsigned char {
+    bytes,        ///< bytes of the text, as offsets are
+    code_points,  ///< characters, as Python's str counts them
+    utf16,        ///< UTF-16 code units, as JavaScript's strings count them
+};
+
+/// The length of the well-formed UTF-8 sequence that text begins with, 1 to
+/// 4, or 0 when text is empty or its first byte begins none: overlong forms,
+/// surrogates, code points past U+10FFFF and cut-off sequences are not
+/// well-formed.
+std::size_t utf8_sequence_length(std::string_view text) noexcept;
+
+/// The units of text. The one rule every front end follows: each well-formed
+/// UTF-8 sequence is one code point and one UTF-16 unit (two above U+FFFF);
+/// each other byte is one of each, as the U+FFFD that replaces it.
+std::size_t count_units(std::string_view text, text_unit unit) noexcept;
+
+/// Maps byte offsets of one text to units by the rule of count_units, in one
+/// forward pass. The text must outlive the map.
+class unit_map {
+  public:
+    /// A map of text into unit, starting at its first byte.
+    unit_map(std::string_view text, text_unit unit) noexcept : text_(text), unit_(unit) {}
+
+    /// The units before byte offset. An offset past the end is taken as the
+    /// end; an offset inside a well-formed sequence counts its character
+    /// whole. Offsets taken in non-decreasing order cost the bytes between
+    /// them; a smaller one starts again from the first byte.
+    std::size_t operator()(std::size_t offset) noexcept;
+
+  private:
+    std::string_view text_;
+    text_unit unit_;
+    /// Bytes counted so far; always at the end of a character.
+    std::size_t position_ = 0;
+    /// The units of those bytes.
+    std::size_t units_ = 0;
+    /// Where the last character counted began.
+    std::size_t last_start_ = 0;
+};
+
+}  // namespace exprlex
+
 // ---- exprlex/position.hpp
 
 // Line and column of an offset, for diagnostics.
 
 namespace exprlex {
 
-/// A 1-based line and column. A line feed ends a line; the column counts bytes.
+/// A 1-based line and column. A line feed ends a line; the column counts
+/// bytes, or the unit asked for.
 struct position {
     std::size_t line = 1;    ///< 1 for the first line
     std::size_t column = 1;  ///< 1 for the first byte of a line
@@ -406,6 +458,10 @@ struct position {
 /// use a line_index, or walk the offsets in order.
 position locate(std::string_view text, std::size_t offset);
 
+/// As locate(text, offset), with the column counted in unit by the rule of
+/// count_units; an offset inside a character's bytes is taken as just after it.
+position locate(std::string_view text, std::size_t offset, text_unit unit);
+
 /// The starts of a text's lines, found in one pass, for placing any number of
 /// offsets in O(log lines) each. The text must outlive the index.
 class line_index {
@@ -415,6 +471,10 @@ class line_index {
 
     /// The same answer as locate(text, offset).
     position locate(std::size_t offset) const;
+
+    /// The same answer as locate(text, offset, unit); linear in the length of
+    /// the offset's line for any unit but bytes.
+    position locate(std::size_t offset, text_unit unit) const;
 
     /// The number of lines: one more than the number of line feeds.
     std::size_t line_count() const { return starts_.size(); }
@@ -3327,6 +3387,24 @@ inline position locate(std::string_view text, std::size_t offset) {
     return pos;
 }
 
+namespace position_local {
+
+// The column of offset in unit, counted from the start of its line, which
+// begins column bytes before it.
+inline position in_unit(std::string_view text, std::size_t offset, position at, text_unit unit) {
+    const std::size_t start = std::min(offset, text.size()) - (at.column - 1);
+    unit_map map(text.substr(start), unit);
+    at.column = map(offset - start) + 1;
+    return at;
+}
+
+}  // namespace position_local
+using namespace position_local;
+
+inline position locate(std::string_view text, std::size_t offset, text_unit unit) {
+    return in_unit(text, offset, locate(text, offset), unit);
+}
+
 inline line_index::line_index(std::string_view text) : text_(text) {
     starts_.push_back(0);
     const char* const begin = text.data();
@@ -3349,6 +3427,10 @@ inline position line_index::locate(std::size_t offset) const {
     return position{line, offset - starts_[line - 1] + 1};
 }
 
+inline position line_index::locate(std::size_t offset, text_unit unit) const {
+    return in_unit(text_, offset, locate(offset), unit);
+}
+
 inline std::string_view line_index::line(std::size_t number) const {
     if (number == 0 || number > starts_.size()) {
         return {};
@@ -3357,6 +3439,116 @@ inline std::string_view line_index::line(std::size_t number) const {
     // Every line but the last ends just before the next one's start, at its line feed.
     const std::size_t end = number < starts_.size() ? starts_[number] - 1 : text_.size();
     return text_.substr(start, end - start);
+}
+
+}  // namespace exprlex
+
+// ---- exprlex/text_units.cpp
+
+namespace exprlex {
+
+namespace text_units_local {
+
+// The bytes that may follow a lead byte are 0x80 to 0xBF, except that the
+// second byte of a few leads is narrower, which rules out overlong forms,
+// surrogates and code points past U+10FFFF.
+constexpr bool in(unsigned char c, unsigned char low, unsigned char high) noexcept {
+    return c >= low && c <= high;
+}
+
+constexpr bool continues(unsigned char c) noexcept {
+    return in(c, 0x80, 0xbf);
+}
+
+inline std::size_t sequence_length(const unsigned char* p, std::size_t left) noexcept {
+    const unsigned char lead = p[0];
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (in(lead, 0xc2, 0xdf)) {
+        return left >= 2 && continues(p[1]) ? 2 : 0;
+    }
+    if (in(lead, 0xe0, 0xef)) {
+        const unsigned char low = lead == 0xe0 ? 0xa0 : 0x80;
+        const unsigned char high = lead == 0xed ? 0x9f : 0xbf;
+        return left >= 3 && in(p[1], low, high) && continues(p[2]) ? 3 : 0;
+    }
+    if (in(lead, 0xf0, 0xf4)) {
+        const unsigned char low = lead == 0xf0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xf4 ? 0x8f : 0xbf;
+        return left >= 4 && in(p[1], low, high) && continues(p[2]) && continues(p[3]) ? 4 : 0;
+    }
+    return 0;
+}
+
+// Whether the eight bytes at p are all ASCII, for skipping plain text a word
+// at a time.
+inline bool ascii_word(const unsigned char* p) noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & 0x8080808080808080u) == 0;
+}
+
+// The units of the character of length bytes (0 for a byte of no sequence).
+inline std::size_t units_of(std::size_t length, text_unit unit) noexcept {
+    return unit == text_unit::utf16 && length == 4 ? 2 : 1;
+}
+
+}  // namespace text_units_local
+using namespace text_units_local;
+
+inline std::size_t utf8_sequence_length(std::string_view text) noexcept {
+    return text.empty()
+               ? 0
+               : sequence_length(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+inline std::size_t count_units(std::string_view text, text_unit unit) noexcept {
+    unit_map map(text, unit);
+    return map(text.size());
+}
+
+inline std::size_t unit_map::operator()(std::size_t offset) noexcept {
+    if (offset > text_.size()) {
+        offset = text_.size();
+    }
+    if (unit_ == text_unit::bytes) {
+        return offset;
+    }
+    if (offset < position_) {
+        // Inside the character counted last, which counts whole.
+        if (offset > last_start_) {
+            return units_;
+        }
+        position_ = 0;
+        units_ = 0;
+        last_start_ = 0;
+    }
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
+    std::size_t at = position_;
+    std::size_t units = units_;
+    std::size_t last = last_start_;
+    while (at < offset) {
+        if (offset - at >= 8 && ascii_word(bytes + at)) {
+            last = at + 7;
+            at += 8;
+            units += 8;
+            continue;
+        }
+        last = at;
+        if (bytes[at] < 0x80) {
+            ++at;
+            ++units;
+            continue;
+        }
+        const std::size_t length = sequence_length(bytes + at, text_.size() - at);
+        units += units_of(length, unit_);
+        at += length == 0 ? 1 : length;
+    }
+    position_ = at;
+    units_ = units;
+    last_start_ = last;
+    return units;
 }
 
 }  // namespace exprlex
