@@ -3,7 +3,7 @@
 // token against the others.
 //
 //   node bench.mjs [--mib N] [--runs N] [--corpus NAME,...] [--make-corpus PATH]
-//   taskset -c 3 node bench.mjs        # pinned to one core, as the README's tables
+//   taskset -c 3 node --expose-gc bench.mjs   # pinned to one core, a collection before each run, as the README's tables
 //
 // Beside the 1 MiB texts it times what users mostly lex: the lines of the
 // expr and comments corpora, 10 to 200 characters each, one call per line;
@@ -189,6 +189,8 @@ function inTurn(runs, contenders) {
   const seconds = Object.fromEntries(Object.keys(contenders).map((c) => [c, []]));
   for (let r = 0; r < runs; r++) {
     for (const [who, run] of Object.entries(contenders)) {
+      // Under --expose-gc, each run starts with no garbage of the one before it.
+      globalThis.gc?.();
       const started = process.hrtime.bigint();
       run();
       seconds[who].push(Number(process.hrtime.bigint() - started) / 1e9);
@@ -258,12 +260,12 @@ for (const { name, tokens, rate } of rows) {
 }
 
 console.log('\nNon-ASCII: time of the non-ASCII form ÷ time of the same text made ASCII (1.00 is the same speed), '
-  + 'and a Uint8Array ÷ the string of the non-ASCII form');
-console.log('| corpus | bytes added | scan | tokenize | scanArrays | scan: bytes ÷ string |');
+  + 'and the speed of a Uint8Array ÷ that of the string, of the non-ASCII form (above 1.00: the bytes are faster)');
+console.log('| corpus | bytes added | scan | tokenize | scanArrays | scan speed: bytes ÷ string |');
 console.log('|---|---|---|---|---|---|');
 for (const { name, added, s } of forms) {
   console.log(`| \`${name}\` | ${added} | ${f(s['scan (non-ASCII)'] / s.scan, 2)} | ${f(s['tokenize (non-ASCII)'] / s.tokenize, 2)} `
-    + `| ${f(s['scanArrays (non-ASCII)'] / s.scanArrays, 2)} | ${f(s['scan of bytes (non-ASCII)'] / s['scan (non-ASCII)'], 2)} |`);
+    + `| ${f(s['scanArrays (non-ASCII)'] / s.scanArrays, 2)} | ${f(s['scan (non-ASCII)'] / s['scan of bytes (non-ASCII)'], 2)} |`);
 }
 
 if (shorts.length > 0) {
