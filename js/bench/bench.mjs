@@ -3,7 +3,7 @@
 // token against the others.
 //
 //   node bench.mjs [--mib N] [--runs N] [--corpus NAME,...] [--make-corpus PATH]
-//   taskset -c 3 node --expose-gc bench.mjs   # pinned to one core, a collection before each run, as the README's tables
+//   taskset -c 3 node bench.mjs        # pinned to one core, as the README's tables
 //
 // Beside the 1 MiB texts it times what users mostly lex: the lines of the
 // expr and comments corpora, 10 to 200 characters each, one call per line;
@@ -189,8 +189,6 @@ function inTurn(runs, contenders) {
   const seconds = Object.fromEntries(Object.keys(contenders).map((c) => [c, []]));
   for (let r = 0; r < runs; r++) {
     for (const [who, run] of Object.entries(contenders)) {
-      // Under --expose-gc, each run starts with no garbage of the one before it.
-      globalThis.gc?.();
       const started = process.hrtime.bigint();
       run();
       seconds[who].push(Number(process.hrtime.bigint() - started) / 1e9);
