@@ -24,7 +24,9 @@ bool tokenizer::tokenize(const std::string& text) {
     text_begin_ = text.data();
     cursor_ = text_begin_;
     text_end_ = text_begin_ + text.size();
-    end_token_.assign_operator(token_kind::end_of_input, text_end_, text_end_, text_begin_);
+    // The end token's text is always empty.
+    end_token_.kind = token_kind::end_of_input;
+    end_token_.offset = text.size();
 
     // The tokens of the last run are written over in place, so that their
     // storage serves again; those left over are taken off the end.
@@ -55,7 +57,9 @@ bool tokenizer::tokenize(const std::string& text) {
         // The first error token ends the run.
         ok = !v.is_failure();
     }
-    tokens_.resize(made);
+    if (made != tokens_.size()) {
+        tokens_.resize(made);
+    }
     cursor_ = text_begin_ + scan.position();
     return ok;
 }
