@@ -54,6 +54,15 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) batch_entry* read_b
 }
 #endif
 
+// The plain path, one token at a time, as a reader of its own so that a
+// fill of the batch by the bulk path saves no registers for it.
+batch_entry* read_plain(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+    while (out < batch_end && !c.at_end() && detail::read_token(c, *out)) {
+        ++out;
+    }
+    return out;
+}
+
 detail::bulk_reader reader_for(detail::scan_path path) noexcept {
     switch (path) {
         case detail::scan_path::plain: return nullptr;
@@ -184,13 +193,7 @@ bool scanner::refill() noexcept {
     cursor c{cursor_, end_};
     batch_entry* out = batch_;
     batch_entry* const batch_end = batch_ + batch_size;
-    if (read_bulk_ != nullptr) {
-        out = read_bulk_(c, out, batch_end);
-    } else {
-        while (out < batch_end && !c.at_end() && detail::read_token(c, *out)) {
-            ++out;
-        }
-    }
+    out = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(c, out, batch_end);
     cursor_ = c.p;
     count_ = static_cast<unsigned>(out - batch_);
     if (count_ == 0) {

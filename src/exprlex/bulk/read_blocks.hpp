@@ -60,16 +60,18 @@ finish_open(const block_carry& carry, cursor& c, batch_entry* out, bool room) no
     return out + 1;
 }
 
-// Called only with p between tokens, or inside the word or string that
-// carry holds open, and end - p at least block_reach, or, with Tail, p
-// before end in a copy of a text's last bytes that blanks follow as far as
-// the block reads. Scans the block at p into out, leaving p where the next
-// block begins; returns where the next entry goes.
-template <class Path, bool Tail>
-EXPRLEX_BULK_INLINE batch_entry* read_block(const char*& p, const char* end, block_carry& carry,
-                                            batch_entry* out) noexcept {
+// Called only with p before end in a copy of a text's last bytes that
+// blanks follow as far as a block from p reads, and p between tokens, or
+// inside the word or string that carry holds open. Scans the block at p into
+// out, as the loop of read_blocks does, leaving p where the next block
+// begins; returns where the next entry goes. That loop has these steps of
+// its own: through this function its code took a few percent more
+// instructions.
+template <class Path>
+EXPRLEX_BULK_INLINE batch_entry* read_copied_block(const char*& p, const char* end,
+                                                   block_carry& carry, batch_entry* out) noexcept {
     block_masks m = Path::classify(p);
-    if (Tail && end - p <= static_cast<std::ptrdiff_t>(block_size)) {
+    if (end - p <= static_cast<std::ptrdiff_t>(block_size)) {
         // A '#' that is the text's last byte opens no comment: it is an error.
         m.hash &= ~(std::uint64_t{1} << (end - p - 1));
     }
@@ -167,7 +169,7 @@ EXPRLEX_BULK_INLINE batch_entry* read_tail(cursor& c, batch_entry* out,
     batch_entry* const first = out;
     block_carry carry;
     while (q < end && out <= room) {
-        out = read_block<Path, true>(q, end, carry, out);
+        out = read_copied_block<Path>(q, end, carry, out);
     }
     // Blanks close no string, nor a comment, which runs to the end; a word
     // goes on into them only from a last byte that ends a whole block.
@@ -199,7 +201,7 @@ EXPRLEX_BULK_INLINE batch_entry* read_tail(cursor& c, batch_entry* out,
 
 // Called only with c.p between tokens. Scans block by block into the batch
 // from out while the batch has room, up to batch_end, for a block's tokens,
-// the last bytes from a copy; returns where the next entry goes.
+// the last bytes through read_tail; returns where the next entry goes.
 template <class Path>
 EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
                                              const batch_entry* batch_end) noexcept {
@@ -207,7 +209,51 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
     const batch_entry* const room = batch_end - block_entries;
     block_carry carry;
     while (out <= room && c.end - p >= block_reach) {
-        out = read_block<Path, false>(p, c.end, carry, out);
+        const block_masks m = Path::classify(p);
+        const word_continued w = continue_word(m, carry);
+        if (w.plain != nullptr) {
+            // A word from an earlier block that the masks do not settle.
+            cursor from{w.plain, c.end};
+            if (read_token(from, *out)) {
+                ++out;
+            }
+            p = from.p;
+            continue;
+        }
+        if (w.whole) {
+            p += block_size;
+            continue;
+        }
+        if (w.closed != nullptr) {
+            *out++ =
+                batch_entry::of(w.closed, static_cast<std::size_t>(p + w.end - w.closed), w.kind);
+        }
+        const block_regions r = find_regions<Path>(p, c.end, m, carry, w.run);
+        if (r.closed_string != nullptr) {
+            const char* body = r.closed_string + 1;
+            *out++ = batch_entry::of(body, static_cast<std::size_t>(p + r.closed_at - body),
+                                     token_kind::string, r.closed_escaped);
+        }
+        if (r.all_string) {
+            p += block_size;
+            continue;
+        }
+        const block_tokens t = find_tokens(p, m, r, w, carry);
+        out = walk<Path>(p, t, out);
+        p += t.advance;
+        if (t.step == block_step::next_block) {
+            continue;
+        }
+        // A token that the masks leave, scanned from where they stopped.
+        cursor at{p, c.end};
+        if (t.step == block_step::name) {
+            *out++ = read_symbol(at);
+        } else if (t.step == block_step::number) {
+            *out++ = read_number(at);
+        } else if (read_token(at, *out)) {
+            ++out;
+        }
+        p = at.p;
     }
     c.p = p;
     if (carry.open != block_carry::open_kind::nothing) {
