@@ -2546,11 +2546,13 @@ constexpr bool pair_keys_differ() noexcept {
 }
 static_assert(pair_keys_differ(), "two pairs share a key of the walk's table");
 
-// The tokens of a block at p, from its masks, into out; returns where the
-// next entry goes. Path says whether the walk may take bits with tzcnt.
+// The tokens of a block at p, from its masks, into out, each entry pointing
+// shift bytes on from the byte it was read from (the text's own, for a
+// block read from a copy); returns where the next entry goes. Path says
+// whether the walk may take bits with tzcnt.
 template <class Path>
-EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t,
-                                      batch_entry* out) noexcept {
+EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batch_entry* out,
+                                      std::uintptr_t shift = 0) noexcept {
     batch_entry* const block_first = out;
     // Four tokens at a time, so that the loop's end is mispredicted at most
     // once in four tokens: past the last token the masks are empty, their
@@ -2577,7 +2579,8 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t,
             first &= first - 1;
             last &= last - 1;
             const start_info& s = walk_table.start[static_cast<unsigned char>(p[i])];
-            e[k].first = p + i + s.inner;
+            e[k].first = reinterpret_cast<const char*>(
+                reinterpret_cast<std::uintptr_t>(p + i + s.inner) + shift);
             e[k].info = s.info + (j - i);
         }
     }
@@ -2729,16 +2732,23 @@ finish_open(const block_carry& carry, cursor& c, batch_entry* out, bool room) no
     return out + 1;
 }
 
+// An entry made from a copy of the text's bytes moved to the text's own.
+EXPRLEX_BULK_INLINE void moved(batch_entry& e, std::uintptr_t shift) noexcept {
+    e.first = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(e.first) + shift);
+}
+
 // Called only with p before end in a copy of a text's last bytes that
 // blanks follow as far as a block from p reads, and p between tokens, or
 // inside the word or string that carry holds open. Scans the block at p into
-// out, as the loop of read_blocks does, leaving p where the next block
-// begins; returns where the next entry goes. That loop has these steps of
+// out, as the loop of read_blocks does, each entry moved by shift to point
+// into the text, leaving p where the next block begins; returns where the
+// next entry goes. That loop has these steps of
 // its own: through this function its code took a few percent more
 // instructions.
 template <class Path>
 EXPRLEX_BULK_INLINE batch_entry* read_copied_block(const char*& p, const char* end,
-                                                   block_carry& carry, batch_entry* out) noexcept {
+                                                   block_carry& carry, batch_entry* out,
+                                                   std::uintptr_t shift) noexcept {
     block_masks m = Path::classify(p);
     if (end - p <= static_cast<std::ptrdiff_t>(block_size)) {
         // A '#' that is the text's last byte opens no comment: it is an error.
@@ -2749,7 +2759,7 @@ EXPRLEX_BULK_INLINE batch_entry* read_copied_block(const char*& p, const char* e
         // A word from an earlier block that the masks do not settle.
         cursor from{w.plain, end};
         if (read_token(from, *out)) {
-            ++out;
+            moved(*out++, shift);
         }
         p = from.p;
         return out;
@@ -2759,20 +2769,22 @@ EXPRLEX_BULK_INLINE batch_entry* read_copied_block(const char*& p, const char* e
         return out;
     }
     if (w.closed != nullptr) {
-        *out++ = batch_entry::of(w.closed, static_cast<std::size_t>(p + w.end - w.closed), w.kind);
+        *out = batch_entry::of(w.closed, static_cast<std::size_t>(p + w.end - w.closed), w.kind);
+        moved(*out++, shift);
     }
     const block_regions r = find_regions<Path>(p, end, m, carry, w.run);
     if (r.closed_string != nullptr) {
         const char* body = r.closed_string + 1;
-        *out++ = batch_entry::of(body, static_cast<std::size_t>(p + r.closed_at - body),
-                                 token_kind::string, r.closed_escaped);
+        *out = batch_entry::of(body, static_cast<std::size_t>(p + r.closed_at - body),
+                               token_kind::string, r.closed_escaped);
+        moved(*out++, shift);
     }
     if (r.all_string) {
         p += block_size;
         return out;
     }
     const block_tokens t = find_tokens(p, m, r, w, carry);
-    out = walk<Path>(p, t, out);
+    out = walk<Path>(p, t, out, shift);
     p += t.advance;
     if (t.step == block_step::next_block) {
         return out;
@@ -2780,12 +2792,14 @@ EXPRLEX_BULK_INLINE batch_entry* read_copied_block(const char*& p, const char* e
     // A token that the masks leave, scanned from where they stopped.
     cursor at{p, end};
     if (t.step == block_step::name) {
-        *out++ = read_symbol(at);
+        *out = read_symbol(at);
     } else if (t.step == block_step::number) {
-        *out++ = read_number(at);
-    } else if (read_token(at, *out)) {
-        ++out;
+        *out = read_number(at);
+    } else if (!read_token(at, *out)) {
+        p = at.p;
+        return out;
     }
+    moved(*out++, shift);
     p = at.p;
     return out;
 }
@@ -2836,33 +2850,31 @@ EXPRLEX_BULK_INLINE batch_entry* read_tail(cursor& c, batch_entry* out,
     const char* const end = copy + n;
     const char* q = copy;
     batch_entry* const first = out;
+    const std::uintptr_t shift =
+        reinterpret_cast<std::uintptr_t>(c.p) - reinterpret_cast<std::uintptr_t>(copy);
     block_carry carry;
     while (q < end && out <= room) {
-        out = read_copied_block<Path>(q, end, carry, out);
+        out = read_copied_block<Path>(q, end, carry, out, shift);
     }
     // Blanks close no string, nor a comment, which runs to the end; a word
     // goes on into them only from a last byte that ends a whole block.
     if (carry.open != block_carry::open_kind::nothing) {
         cursor at{carry.start, end};
-        if (carry.open == block_carry::open_kind::string) {
-            *out++ = read_quoted(at);
-        } else if (carry.open == block_carry::open_kind::name) {
-            *out++ = read_symbol(at);
-        } else if (carry.open == block_carry::open_kind::number) {
-            *out++ = read_number(at);
+        if (carry.open != block_carry::open_kind::comment) {
+            *out = carry.open == block_carry::open_kind::string ? read_quoted(at)
+                   : carry.open == block_carry::open_kind::name ? read_symbol(at)
+                                                                : read_number(at);
+            moved(*out++, shift);
         }
         q = end;
     }
     if (out != first) {
         // An error at the last byte shows that byte alone.
         batch_entry& last = out[-1];
-        const std::size_t past = static_cast<std::size_t>(last.first - copy) + last.length();
+        const std::size_t past = static_cast<std::size_t>(last.first - c.p) + last.length();
         if (past > n) {
             last.info -= past - n;
         }
-    }
-    for (batch_entry* e = first; e < out; ++e) {
-        e->first = c.p + (e->first - copy);
     }
     c.p = q < end ? c.p + (q - copy) : c.end;
     return out;
