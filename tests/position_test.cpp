@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,174 @@ TEST(LineIndex, LinesWithoutTheirLineFeeds) {
         }
         EXPECT_EQ(index.line(0), "");
         EXPECT_EQ(index.line(r.lines.size() + 1), "");
+    }
+}
+
+// A decoder written from the definition of UTF-8, byte arithmetic and the
+// limits of each length, to hold the sequence table to.
+std::size_t reference_sequence(const std::string& s) {
+    if (s.empty()) {
+        return 0;
+    }
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    std::size_t n = b(0) < 0x80         ? 1
+                    : (b(0) >> 5) == 6  ? 2
+                    : (b(0) >> 4) == 14 ? 3
+                    : (b(0) >> 3) == 30 ? 4
+                                        : 0;
+    if (n == 0 || s.size() < n) {
+        return 0;
+    }
+    std::uint32_t cp = n == 1 ? b(0) : b(0) & (0x7fu >> n);
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((b(i) >> 6) != 2) {
+            return 0;
+        }
+        cp = cp << 6 | (b(i) & 0x3fu);
+    }
+    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool surrogate = cp >= 0xd800 && cp <= 0xdfff;
+    return cp >= least[n] && cp <= 0x10ffff && !surrogate ? n : 0;
+}
+
+// Every lead byte with every second byte, every three-byte form, and the
+// four-byte forms over their second byte, each cut short too.
+TEST(TextUnits, SequenceLengthsAgreeWithTheDefinition) {
+    std::string s(4, '\0');
+    for (unsigned a = 0; a < 256; ++a) {
+        for (unsigned b = 0; b < 256; ++b) {
+            s[0] = static_cast<char>(a);
+            s[1] = static_cast<char>(b);
+            for (unsigned c : {0x00u, 0x7fu, 0x80u, 0xbfu, 0xc0u}) {
+                s[2] = static_cast<char>(c);
+                for (unsigned d : {0x41u, 0x80u, 0xbfu, 0xffu}) {
+                    s[3] = static_cast<char>(d);
+                    for (std::size_t length = 1; length <= 4; ++length) {
+                        const std::string text = s.substr(0, length);
+                        ASSERT_EQ(exprlex::utf8_sequence_length(text), reference_sequence(text))
+                            << std::hex << a << ' ' << b << ' ' << c << ' ' << d << " of "
+                            << length;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(exprlex::utf8_sequence_length(""), 0u);
+}
+
+TEST(TextUnits, CountsByTheOneRule) {
+    const struct {
+        std::string text;
+        std::size_t code_points;
+        std::size_t utf16;
+    } rows[] = {
+        {"", 0, 0},
+        {"a + b", 5, 5},
+        {"caf\xc3\xa9", 4, 4},       // two bytes, one character
+        {"\xe2\x82\xac 1", 3, 3},    // a three-byte euro sign
+        {"\xf0\x9f\x98\x80", 1, 2},  // above U+FFFF: a surrogate pair
+        {"\xc3", 1, 1},              // cut short: one replacement
+        {"\xe2\x82", 2, 2},          // one for each byte
+        {"\xc0\xaf", 2, 2},          // overlong
+        {"\xed\xa0\x80", 3, 3},      // a surrogate's encoding
+        {"\xf4\x90\x80\x80", 4, 4},  // past U+10FFFF
+        {"\x80\xbf\xff\xfe", 4, 4},  // no lead at all
+        {"abcdefgh\xc3\xa9ijklmnop\xf0\x9f\x98\x80q", 19, 20},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(exprlex::count_units(r.text, exprlex::text_unit::bytes), r.text.size());
+        EXPECT_EQ(exprlex::count_units(r.text, exprlex::text_unit::code_points), r.code_points);
+        EXPECT_EQ(exprlex::count_units(r.text, exprlex::text_unit::utf16), r.utf16);
+    }
+}
+
+// The units before each offset, found character by character: an offset
+// inside a character's bytes counts it whole, but for bytes, which offsets are.
+std::vector<std::size_t> reference_map(const std::string& text, exprlex::text_unit unit) {
+    std::vector<std::size_t> units(text.size() + 1, 0);
+    std::size_t at = 0;
+    std::size_t count = 0;
+    while (at < text.size()) {
+        const std::size_t n = exprlex::utf8_sequence_length(std::string_view(text).substr(at));
+        const std::size_t length = n == 0 ? 1 : n;
+        count += unit == exprlex::text_unit::utf16 && n == 4 ? 2 : 1;
+        for (std::size_t i = 1; i <= length; ++i) {
+            units[at + i] = unit == exprlex::text_unit::bytes ? at + i : count;
+        }
+        at += length;
+    }
+    return units;
+}
+
+// Random texts of ASCII runs long and short, whole characters and stray
+// bytes, mapped at every offset in order, then at offsets in any order.
+TEST(TextUnits, MapsEveryOffsetOfRandomTexts) {
+    std::mt19937 random(20270101);
+    const std::vector<std::string> pieces = {"a",
+                                             "x + y ",
+                                             "abcdefghijklmnopq",
+                                             "\xc3\xa9",
+                                             "\xe2\x82\xac",
+                                             "\xf0\x9f\x98\x80",
+                                             "\xc3",
+                                             "\x80",
+                                             "\xed\xa0\x80",
+                                             "\xff",
+                                             "\n"};
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 24);
+        for (int i = 0; i < count; ++i) {
+            text += pieces[random() % pieces.size()];
+        }
+        SCOPED_TRACE(text);
+        for (const exprlex::text_unit unit :
+             {exprlex::text_unit::bytes, exprlex::text_unit::code_points,
+              exprlex::text_unit::utf16}) {
+            const std::vector<std::size_t> want = reference_map(text, unit);
+            exprlex::unit_map in_order(text, unit);
+            for (std::size_t offset = 0; offset <= text.size(); ++offset) {
+                ASSERT_EQ(in_order(offset), want[offset]) << "offset " << offset;
+                ASSERT_EQ(in_order(offset), want[offset]) << "offset " << offset << " again";
+            }
+            EXPECT_EQ(in_order(text.size() + 5), want.back());
+            exprlex::unit_map any_order(text, unit);
+            for (int i = 0; i < 20; ++i) {
+                const std::size_t offset = random() % (text.size() + 1);
+                ASSERT_EQ(any_order(offset), want[offset]) << "offset " << offset;
+            }
+        }
+    }
+}
+
+TEST(LineIndex, ColumnsInEachUnit) {
+    const std::string text = "caf\xc3\xa9 = 1\n\xf0\x9f\x98\x80 + \xff x";
+    const struct {
+        std::size_t offset;
+        std::size_t line;
+        std::size_t bytes;
+        std::size_t code_points;
+        std::size_t utf16;
+    } rows[] = {
+        {0, 1, 1, 1, 1},  {3, 1, 4, 4, 4},   {4, 1, 5, 5, 5},  // inside the e: just after it
+        {5, 1, 6, 5, 5},  {10, 2, 1, 1, 1},  {14, 2, 5, 2, 3},  {17, 2, 8, 5, 6},
+        {18, 2, 9, 6, 7}, {19, 2, 10, 7, 8}, {99, 2, 11, 8, 9},
+    };
+    const exprlex::line_index index(text);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.offset);
+        for (const auto& [unit, column] :
+             {std::pair{exprlex::text_unit::bytes, r.bytes},
+              std::pair{exprlex::text_unit::code_points, r.code_points},
+              std::pair{exprlex::text_unit::utf16, r.utf16}}) {
+            const exprlex::position p = index.locate(r.offset, unit);
+            EXPECT_EQ(p.line, r.line);
+            EXPECT_EQ(p.column, column);
+            const exprlex::position q = exprlex::locate(text, r.offset, unit);
+            EXPECT_EQ(q.line, r.line);
+            EXPECT_EQ(q.column, column);
+        }
     }
 }
 

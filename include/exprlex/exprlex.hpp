@@ -6,6 +6,7 @@
 #include "exprlex/kind_name.hpp"
 #include "exprlex/position.hpp"
 #include "exprlex/scanner.hpp"
+#include "exprlex/text_units.hpp"
 #include "exprlex/token.hpp"
 #include "exprlex/tokenizer.hpp"
 #include "exprlex/version.hpp"

@@ -5,9 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "exprlex/text_units.hpp"
+
 namespace exprlex {
 
-/// A 1-based line and column. A line feed ends a line; the column counts bytes.
+/// A 1-based line and column. A line feed ends a line; the column counts
+/// bytes, or the unit asked for.
 struct position {
     std::size_t line = 1;    ///< 1 for the first line
     std::size_t column = 1;  ///< 1 for the first byte of a line
@@ -19,6 +22,10 @@ struct position {
 /// use a line_index, or walk the offsets in order.
 position locate(std::string_view text, std::size_t offset);
 
+/// As locate(text, offset), with the column counted in unit by the rule of
+/// count_units; an offset inside a character's bytes is taken as just after it.
+position locate(std::string_view text, std::size_t offset, text_unit unit);
+
 /// The starts of a text's lines, found in one pass, for placing any number of
 /// offsets in O(log lines) each. The text must outlive the index.
 class line_index {
@@ -28,6 +35,10 @@ class line_index {
 
     /// The same answer as locate(text, offset).
     position locate(std::size_t offset) const;
+
+    /// The same answer as locate(text, offset, unit); linear in the length of
+    /// the offset's line for any unit but bytes.
+    position locate(std::size_t offset, text_unit unit) const;
 
     /// The number of lines: one more than the number of line feeds.
     std::size_t line_count() const { return starts_.size(); }

@@ -24,6 +24,23 @@ position locate(std::string_view text, std::size_t offset) {
     return pos;
 }
 
+namespace {
+
+// The column of offset in unit, counted from the start of its line, which
+// begins column bytes before it.
+position in_unit(std::string_view text, std::size_t offset, position at, text_unit unit) {
+    const std::size_t start = std::min(offset, text.size()) - (at.column - 1);
+    unit_map map(text.substr(start), unit);
+    at.column = map(offset - start) + 1;
+    return at;
+}
+
+}  // namespace
+
+position locate(std::string_view text, std::size_t offset, text_unit unit) {
+    return in_unit(text, offset, locate(text, offset), unit);
+}
+
 line_index::line_index(std::string_view text) : text_(text) {
     starts_.push_back(0);
     const char* const begin = text.data();
@@ -44,6 +61,10 @@ position line_index::locate(std::size_t offset) const {
     const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
     const std::size_t line = static_cast<std::size_t>(after - starts_.begin());
     return position{line, offset - starts_[line - 1] + 1};
+}
+
+position line_index::locate(std::size_t offset, text_unit unit) const {
+    return in_unit(text_, offset, locate(offset), unit);
 }
 
 std::string_view line_index::line(std::size_t number) const {

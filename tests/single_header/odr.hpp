@@ -10,11 +10,13 @@ namespace odr {
 
 struct view {
     decltype(&exprlex::kind_name) kind_name;
-    decltype(&exprlex::locate) locate;
+    exprlex::position (*locate)(std::string_view, std::size_t);
     decltype(&exprlex::chars::unescape_in_place) unescape;
     decltype(&exprlex::tokenizer::tokenize) tokenize;
     decltype(&exprlex::scanner::position) scanner_position;
-    decltype(&exprlex::line_index::locate) line_index_locate;
+    exprlex::position (exprlex::line_index::*line_index_locate)(std::size_t,
+                                                                exprlex::text_unit) const;
+    decltype(&exprlex::count_units) count_units;
     std::string listing;
 };
 

@@ -11,6 +11,7 @@ view from_a(const std::string& text) {
             &exprlex::tokenizer::tokenize,
             &exprlex::scanner::position,
             &exprlex::line_index::locate,
+            &exprlex::count_units,
             list(lexer)};
 }
 

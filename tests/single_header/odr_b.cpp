@@ -16,6 +16,7 @@ view from_b(const std::string& text) {
             &exprlex::tokenizer::tokenize,
             &exprlex::scanner::position,
             &exprlex::line_index::locate,
+            &exprlex::count_units,
             list(lexer)};
 }
 
@@ -38,6 +39,7 @@ int main() {
     expect(a.tokenize == b.tokenize, "address of tokenizer::tokenize");
     expect(a.scanner_position == b.scanner_position, "address of scanner::position");
     expect(a.line_index_locate == b.line_index_locate, "address of line_index::locate");
+    expect(a.count_units == b.count_units, "address of count_units");
     expect(a.listing == b.listing, "tokens");
     expect(a.listing.find("string:6:a\tb;") != std::string::npos, "the string token");
     expect(a.listing.find("error:") != std::string::npos, "the error token at the end");
