@@ -14,6 +14,7 @@
 #include "exprlex/bulk/tokens.hpp"
 #include "exprlex/bulk/walk.hpp"
 #include "exprlex/detail/batch.hpp"
+#include "exprlex/scan/blanks.hpp"
 #include "exprlex/scan/comments.hpp"
 #include "exprlex/scan/numbers.hpp"
 #include "exprlex/scan/step.hpp"
@@ -33,6 +34,8 @@ constexpr std::ptrdiff_t block_entries = 69;
 // which the plain scanners take on from c.p, not from its start again. With
 // no room in the batch for it, the next fill scans the token again from its
 // start. Kept out of the bulk loop, which runs as fast without it.
+// A comment that Options asks for becomes a token.
+template <unsigned Options = 0>
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((noinline))
 #endif
@@ -40,7 +43,20 @@ inline batch_entry*
 finish_open(const block_carry& carry, cursor& c, batch_entry* out, bool room) noexcept {
     const char* p = c.p;
     if (carry.open == block_carry::open_kind::comment) {
-        c.p = finish_open_comment(p, c.end, carry.comment);
+        if constexpr (Options == 0) {
+            c.p = finish_open_comment(p, c.end, carry.comment);
+        } else {
+            c.p = open_comment_end(p, c.end, carry.comment);
+            if constexpr ((Options & with_comments) != 0) {
+                if (!room) {
+                    c.p = carry.start;
+                    return out;
+                }
+                *out = batch_entry::of(carry.start, static_cast<std::size_t>(c.p - carry.start),
+                                       token_kind::comment);
+                return out + 1;
+            }
+        }
         return out;
     }
     c.p = carry.start;
@@ -61,8 +77,9 @@ finish_open(const block_carry& carry, cursor& c, batch_entry* out, bool room) no
 // Called only with at least block_reach characters left from c.p, which
 // stands between tokens. Scans block by block into the batch from out while
 // block_reach characters remain and the batch has room, up to batch_end,
-// for a block's tokens; returns where the next entry goes.
-template <class Path>
+// for a block's tokens; returns where the next entry goes. Options asks for
+// comments and runs of blanks as tokens too.
+template <class Path, unsigned Options = 0>
 EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
                                              const batch_entry* batch_end) noexcept {
     const char* p = c.p;
@@ -74,7 +91,7 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
         if (w.plain != nullptr) {
             // A word from an earlier block that the masks do not settle.
             cursor from{w.plain, c.end};
-            if (read_token(from, *out)) {
+            if (read_token<Options>(from, *out)) {
                 ++out;
             }
             p = from.p;
@@ -98,8 +115,22 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
             p += block_size;
             continue;
         }
-        const block_tokens t = find_tokens(p, m, r, w, carry);
-        out = walk<Path>(p, t, out);
+        const block_tokens t = find_tokens<Options>(p, m, r, w, carry);
+        out = walk<Path, Options>(p, t, out);
+        if constexpr (Options != 0) {
+            if (r.open_comment_end != nullptr && t.limit == 64) {
+                // A comment that goes on past the block and closes within reach:
+                // the scan goes on at its end, a line comment's line feed.
+                if constexpr ((Options & with_comments) != 0) {
+                    *out++ = batch_entry::of(
+                        r.open_comment,
+                        static_cast<std::size_t>(r.open_comment_end - r.open_comment),
+                        token_kind::comment);
+                }
+                p = r.open_comment_end;
+                continue;
+            }
+        }
         p += t.advance;
         if (t.step == block_step::next_block) {
             continue;
@@ -110,14 +141,16 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
             *out++ = read_symbol(at);
         } else if (t.step == block_step::number) {
             *out++ = read_number(at);
-        } else if (read_token(at, *out)) {
+        } else if (Options != 0 && t.step == block_step::blanks) {
+            *out++ = read_blanks(at);
+        } else if (read_token<Options>(at, *out)) {
             ++out;
         }
         p = at.p;
     }
     c.p = p;
     if (carry.open != block_carry::open_kind::nothing) {
-        out = finish_open(carry, c, out, out <= room);
+        out = finish_open<Options>(carry, c, out, out <= room);
     }
     return out;
 }

@@ -12,6 +12,7 @@
 #include "exprlex/bulk/classify.hpp"
 #include "exprlex/bulk/regions.hpp"
 #include "exprlex/scan/numbers.hpp"
+#include "exprlex/scan/step.hpp"
 #include "exprlex/token.hpp"
 
 namespace exprlex {
@@ -75,6 +76,8 @@ enum class block_step : unsigned char {
     number,
     // One step of the plain scanner.
     plain,
+    // A run of blanks that goes on past the block, handed out as a token.
+    blanks,
 };
 
 struct block_tokens {
@@ -85,6 +88,8 @@ struct block_tokens {
     std::uint64_t pairs = 0;
     // Strings with a backslash in the body, by their closing quote.
     std::uint64_t escaped = 0;
+    // Comments handed out as tokens, by their first byte.
+    std::uint64_t comments = 0;
     // The tokens end before this bit, where step takes over; 64 when the
     // next block does.
     unsigned limit = 64;
@@ -99,7 +104,10 @@ struct block_tokens {
 // that an earlier block left open, if it ends here. carry holds what the
 // block leaves open so far, and is left holding what it leaves in the end:
 // a word that goes on into the next block, or nothing when the block's
-// tokens stop before what the earlier stages left open.
+// tokens stop before what the earlier stages left open. Options asks for
+// the comments and the runs of blanks that lie wholly in the block as tokens
+// too; a run of blanks that reaches the block's end stops its tokens.
+template <unsigned Options = 0>
 EXPRLEX_BULK_INLINE block_tokens find_tokens(const char* p, const block_masks& m,
                                              const block_regions& r, const word_continued& w,
                                              block_carry& carry) noexcept {
@@ -174,6 +182,18 @@ EXPRLEX_BULK_INLINE block_tokens find_tokens(const char* p, const block_masks& m
             }
         }
     }
+    std::uint64_t blanks = 0;
+    if constexpr ((Options & with_blanks) != 0) {
+        // A line comment's line feed lies inside it for the earlier stages.
+        blanks = m.blank & (~inside | (r.comment_last << 1));
+        if ((blanks >> 63) != 0) {
+            const unsigned start = ~blanks == 0 ? 0 : high_bit(~blanks) + 1;
+            if (start < limit) {
+                limit = start;
+                step = block_step::blanks;
+            }
+        }
+    }
     if (limit < 64 && carry.open != block_carry::open_kind::nothing && carry.start >= p + limit) {
         // The plain scanner takes it from the limit on.
         carry.open = block_carry::open_kind::nothing;
@@ -190,6 +210,15 @@ EXPRLEX_BULK_INLINE block_tokens find_tokens(const char* p, const block_masks& m
     const std::uint64_t keep = limit < 64 ? below_bit(limit) : all_bits;
     t.first = (outside_firsts | (single & ~(pairs << 1)) | r.string_first) & keep;
     t.last = ((word_last & ~inside) | (single & ~pairs) | r.string_last) & keep;
+    if constexpr ((Options & with_comments) != 0) {
+        t.comments = r.comment_first & keep;
+        t.first |= t.comments;
+        t.last |= r.comment_last & keep;
+    }
+    if constexpr ((Options & with_blanks) != 0) {
+        t.first |= run_firsts(blanks) & keep;
+        t.last |= run_lasts(blanks) & keep;
+    }
     t.pairs = pairs;
     t.escaped = r.escaped;
     t.limit = limit;
