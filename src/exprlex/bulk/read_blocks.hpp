@@ -85,8 +85,25 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
     const char* p = c.p;
     const batch_entry* const room = batch_end - block_entries;
     block_carry carry;
+    // A run of blanks that reached the end of the block before, as a token.
+    const char* open_blanks = nullptr;
     while (out <= room && c.end - p >= block_reach) {
         const block_masks m = Path::classify(p);
+        std::uint64_t blanks_before = 0;
+        if constexpr ((Options & with_blanks) != 0) {
+            if (open_blanks != nullptr) {
+                blanks_before = runs_from(m.blank, 1);
+                if (blanks_before == all_bits) {
+                    p += block_size;
+                    continue;
+                }
+                const unsigned end = low_bit(~blanks_before);
+                *out++ =
+                    batch_entry::of(open_blanks, static_cast<std::size_t>(p + end - open_blanks),
+                                    token_kind::blank);
+                open_blanks = nullptr;
+            }
+        }
         const word_continued w = continue_word(m, carry);
         if (w.plain != nullptr) {
             // A word from an earlier block that the masks do not settle.
@@ -105,7 +122,11 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
             *out++ =
                 batch_entry::of(w.closed, static_cast<std::size_t>(p + w.end - w.closed), w.kind);
         }
-        const block_regions r = find_regions<Path>(p, c.end, m, carry, w.run);
+        block_regions r = find_regions<Path>(p, c.end, m, carry, w.run);
+        if constexpr ((Options & with_blanks) != 0) {
+            // Handed out already.
+            r.inside |= blanks_before;
+        }
         if (r.closed_string != nullptr) {
             const char* body = r.closed_string + 1;
             *out++ = batch_entry::of(body, static_cast<std::size_t>(p + r.closed_at - body),
@@ -131,6 +152,11 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
                 continue;
             }
         }
+        if constexpr ((Options & with_blanks) != 0) {
+            if (t.open_blanks < 64) {
+                open_blanks = p + t.open_blanks;
+            }
+        }
         p += t.advance;
         if (t.step == block_step::next_block) {
             continue;
@@ -141,14 +167,24 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
             *out++ = read_symbol(at);
         } else if (t.step == block_step::number) {
             *out++ = read_number(at);
-        } else if (Options != 0 && t.step == block_step::blanks) {
-            *out++ = read_blanks(at);
         } else if (read_token<Options>(at, *out)) {
             ++out;
         }
         p = at.p;
     }
     c.p = p;
+    if constexpr ((Options & with_blanks) != 0) {
+        if (open_blanks != nullptr) {
+            // The run's end, by the plain scanner; with no room for it, the
+            // next fill scans it again from its start.
+            cursor at{open_blanks, c.end};
+            if (out < batch_end) {
+                *out++ = read_blanks(at);
+            }
+            c.p = at.p;
+            return out;
+        }
+    }
     if (carry.open != block_carry::open_kind::nothing) {
         out = finish_open<Options>(carry, c, out, out <= room);
     }

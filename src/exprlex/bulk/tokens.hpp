@@ -76,8 +76,6 @@ enum class block_step : unsigned char {
     number,
     // One step of the plain scanner.
     plain,
-    // A run of blanks that goes on past the block, handed out as a token.
-    blanks,
 };
 
 struct block_tokens {
@@ -90,6 +88,9 @@ struct block_tokens {
     std::uint64_t escaped = 0;
     // Comments handed out as tokens, by their first byte.
     std::uint64_t comments = 0;
+    // Where a run of blanks begins that reaches the block's end, left out of
+    // the masks for the next block to end; 64 when there is none.
+    unsigned open_blanks = 64;
     // The tokens end before this bit, where step takes over; 64 when the
     // next block does.
     unsigned limit = 64;
@@ -106,7 +107,7 @@ struct block_tokens {
 // a word that goes on into the next block, or nothing when the block's
 // tokens stop before what the earlier stages left open. Options asks for
 // the comments and the runs of blanks that lie wholly in the block as tokens
-// too; a run of blanks that reaches the block's end stops its tokens.
+// too; a run of blanks that reaches the block's end is left open.
 template <unsigned Options = 0>
 EXPRLEX_BULK_INLINE block_tokens find_tokens(const char* p, const block_masks& m,
                                              const block_regions& r, const word_continued& w,
@@ -182,18 +183,6 @@ EXPRLEX_BULK_INLINE block_tokens find_tokens(const char* p, const block_masks& m
             }
         }
     }
-    std::uint64_t blanks = 0;
-    if constexpr ((Options & with_blanks) != 0) {
-        // A line comment's line feed lies inside it for the earlier stages.
-        blanks = m.blank & (~inside | (r.comment_last << 1));
-        if ((blanks >> 63) != 0) {
-            const unsigned start = ~blanks == 0 ? 0 : high_bit(~blanks) + 1;
-            if (start < limit) {
-                limit = start;
-                step = block_step::blanks;
-            }
-        }
-    }
     if (limit < 64 && carry.open != block_carry::open_kind::nothing && carry.start >= p + limit) {
         // The plain scanner takes it from the limit on.
         carry.open = block_carry::open_kind::nothing;
@@ -216,8 +205,15 @@ EXPRLEX_BULK_INLINE block_tokens find_tokens(const char* p, const block_masks& m
         t.last |= r.comment_last & keep;
     }
     if constexpr ((Options & with_blanks) != 0) {
-        t.first |= run_firsts(blanks) & keep;
-        t.last |= run_lasts(blanks) & keep;
+        // A line comment's line feed lies inside it for the earlier stages.
+        std::uint64_t blanks = m.blank & (~inside | (r.comment_last << 1)) & keep;
+        if ((blanks >> 63) != 0) {
+            const std::uint64_t rest = ~blanks;
+            t.open_blanks = rest == 0 ? 0 : high_bit(rest) + 1;
+            blanks &= rest == 0 ? 0 : below_bit(t.open_blanks);
+        }
+        t.first |= run_firsts(blanks);
+        t.last |= run_lasts(blanks);
     }
     t.pairs = pairs;
     t.escaped = r.escaped;
