@@ -2616,8 +2616,6 @@ enum class block_step : unsigned char {
     number,
     // One step of the plain scanner.
     plain,
-    // A run of blanks that goes on past the block, handed out as a token.
-    blanks,
 };
 
 struct block_tokens {
@@ -2630,6 +2628,9 @@ struct block_tokens {
     std::uint64_t escaped = 0;
     // Comments handed out as tokens, by their first byte.
     std::uint64_t comments = 0;
+    // Where a run of blanks begins that reaches the block's end, left out of
+    // the masks for the next block to end; 64 when there is none.
+    unsigned open_blanks = 64;
     // The tokens end before this bit, where step takes over; 64 when the
     // next block does.
     unsigned limit = 64;
@@ -2646,7 +2647,7 @@ struct block_tokens {
 // a word that goes on into the next block, or nothing when the block's
 // tokens stop before what the earlier stages left open. Options asks for
 // the comments and the runs of blanks that lie wholly in the block as tokens
-// too; a run of blanks that reaches the block's end stops its tokens.
+// too; a run of blanks that reaches the block's end is left open.
 template <unsigned Options = 0>
 EXPRLEX_BULK_INLINE block_tokens find_tokens(const char* p, const block_masks& m,
                                              const block_regions& r, const word_continued& w,
@@ -2722,18 +2723,6 @@ EXPRLEX_BULK_INLINE block_tokens find_tokens(const char* p, const block_masks& m
             }
         }
     }
-    std::uint64_t blanks = 0;
-    if constexpr ((Options & with_blanks) != 0) {
-        // A line comment's line feed lies inside it for the earlier stages.
-        blanks = m.blank & (~inside | (r.comment_last << 1));
-        if ((blanks >> 63) != 0) {
-            const unsigned start = ~blanks == 0 ? 0 : high_bit(~blanks) + 1;
-            if (start < limit) {
-                limit = start;
-                step = block_step::blanks;
-            }
-        }
-    }
     if (limit < 64 && carry.open != block_carry::open_kind::nothing && carry.start >= p + limit) {
         // The plain scanner takes it from the limit on.
         carry.open = block_carry::open_kind::nothing;
@@ -2756,8 +2745,15 @@ EXPRLEX_BULK_INLINE block_tokens find_tokens(const char* p, const block_masks& m
         t.last |= r.comment_last & keep;
     }
     if constexpr ((Options & with_blanks) != 0) {
-        t.first |= run_firsts(blanks) & keep;
-        t.last |= run_lasts(blanks) & keep;
+        // A line comment's line feed lies inside it for the earlier stages.
+        std::uint64_t blanks = m.blank & (~inside | (r.comment_last << 1)) & keep;
+        if ((blanks >> 63) != 0) {
+            const std::uint64_t rest = ~blanks;
+            t.open_blanks = rest == 0 ? 0 : high_bit(rest) + 1;
+            blanks &= rest == 0 ? 0 : below_bit(t.open_blanks);
+        }
+        t.first |= run_firsts(blanks);
+        t.last |= run_lasts(blanks);
     }
     t.pairs = pairs;
     t.escaped = r.escaped;
@@ -3016,8 +3012,25 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
     const char* p = c.p;
     const batch_entry* const room = batch_end - block_entries;
     block_carry carry;
+    // A run of blanks that reached the end of the block before, as a token.
+    const char* open_blanks = nullptr;
     while (out <= room && c.end - p >= block_reach) {
         const block_masks m = Path::classify(p);
+        std::uint64_t blanks_before = 0;
+        if constexpr ((Options & with_blanks) != 0) {
+            if (open_blanks != nullptr) {
+                blanks_before = runs_from(m.blank, 1);
+                if (blanks_before == all_bits) {
+                    p += block_size;
+                    continue;
+                }
+                const unsigned end = low_bit(~blanks_before);
+                *out++ =
+                    batch_entry::of(open_blanks, static_cast<std::size_t>(p + end - open_blanks),
+                                    token_kind::blank);
+                open_blanks = nullptr;
+            }
+        }
         const word_continued w = continue_word(m, carry);
         if (w.plain != nullptr) {
             // A word from an earlier block that the masks do not settle.
@@ -3036,7 +3049,11 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
             *out++ =
                 batch_entry::of(w.closed, static_cast<std::size_t>(p + w.end - w.closed), w.kind);
         }
-        const block_regions r = find_regions<Path>(p, c.end, m, carry, w.run);
+        block_regions r = find_regions<Path>(p, c.end, m, carry, w.run);
+        if constexpr ((Options & with_blanks) != 0) {
+            // Handed out already.
+            r.inside |= blanks_before;
+        }
         if (r.closed_string != nullptr) {
             const char* body = r.closed_string + 1;
             *out++ = batch_entry::of(body, static_cast<std::size_t>(p + r.closed_at - body),
@@ -3062,6 +3079,11 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
                 continue;
             }
         }
+        if constexpr ((Options & with_blanks) != 0) {
+            if (t.open_blanks < 64) {
+                open_blanks = p + t.open_blanks;
+            }
+        }
         p += t.advance;
         if (t.step == block_step::next_block) {
             continue;
@@ -3072,14 +3094,24 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
             *out++ = read_symbol(at);
         } else if (t.step == block_step::number) {
             *out++ = read_number(at);
-        } else if (Options != 0 && t.step == block_step::blanks) {
-            *out++ = read_blanks(at);
         } else if (read_token<Options>(at, *out)) {
             ++out;
         }
         p = at.p;
     }
     c.p = p;
+    if constexpr ((Options & with_blanks) != 0) {
+        if (open_blanks != nullptr) {
+            // The run's end, by the plain scanner; with no room for it, the
+            // next fill scans it again from its start.
+            cursor at{open_blanks, c.end};
+            if (out < batch_end) {
+                *out++ = read_blanks(at);
+            }
+            c.p = at.p;
+            return out;
+        }
+    }
     if (carry.open != block_carry::open_kind::nothing) {
         out = finish_open<Options>(carry, c, out, out <= room);
     }
