@@ -119,6 +119,38 @@ TEST(ScanOptions, LongCommentsAndBlanksAcrossBlocks) {
     }
 }
 
+// A copy of a scanner with options scans on as the original does, on every
+// path, from points inside batches and across them.
+TEST(ScanOptions, CopiesKeepTheOptions) {
+    using exprlex::detail::scan_path;
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        text += i % 3 == 0 ? "a /* c */\n" : i % 3 == 1 ? "  b # d\n" : "'s' 1\t";
+    }
+    for (const scan_path path :
+         {scan_path::plain, scan_path::blocks, scan_path::sse2, scan_path::avx2}) {
+        SCOPED_TRACE(static_cast<int>(path));
+        std::vector<std::size_t> offsets;
+        exprlex::token_view v;
+        for (exprlex::scanner all(text, path, scan_options::comments_and_blanks); all.next(v);) {
+            offsets.push_back(v.offset);
+        }
+        exprlex::scanner original(text, path, scan_options::comments_and_blanks);
+        for (std::size_t i = 0; original.next(v); ++i) {
+            if (i % 97 != 0) {
+                continue;
+            }
+            exprlex::scanner copy(original);
+            std::vector<std::size_t> rest(offsets.begin(),
+                                          offsets.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            for (exprlex::token_view w; copy.next(w);) {
+                rest.push_back(w.offset);
+            }
+            ASSERT_EQ(rest, offsets) << "copied after view " << i;
+        }
+    }
+}
+
 // The tokenizer owns the new tokens too, and stops at the first error as ever.
 TEST(ScanOptions, TokenizerGivesCommentsAndBlanks) {
     exprlex::tokenizer lexer(scan_options::comments_and_blanks);
