@@ -110,7 +110,8 @@ TEST(ScanOptions, LongCommentsAndBlanksAcrossBlocks) {
               "x/*"s + std::string(n, 'c') + "*/y", "x/*"s + std::string(n, '*') + "/ y",
               "x//"s + std::string(n, '/'), "x /*"s + std::string(n, ' ')}) {
             std::string text;
-            for (int k = 0; k < 40; ++k) {
+            // Enough of them to fill more than one batch.
+            for (int k = 0; k < 100; ++k) {
                 text += pattern + std::string(static_cast<std::size_t>(k % 7), '\t');
             }
             SCOPED_TRACE("n " + std::to_string(n) + ", \"" + lex_check::show(pattern) + "\"");
@@ -127,6 +128,7 @@ TEST(ScanOptions, CopiesKeepTheOptions) {
     for (int i = 0; i < 300; ++i) {
         text += i % 3 == 0 ? "a /* c */\n" : i % 3 == 1 ? "  b # d\n" : "'s' 1\t";
     }
+    EXPECT_EQ(invariants::check_scan_options(text), "");
     for (const scan_path path :
          {scan_path::plain, scan_path::blocks, scan_path::sse2, scan_path::avx2}) {
         SCOPED_TRACE(static_cast<int>(path));
