@@ -334,6 +334,12 @@ EXPRLEX_EXPORT(xl_lines_end) void xl_lines_end() {
     lines.index.reset();
 }
 
+EXPRLEX_EXPORT(xl_kind_code_limit) int xl_kind_code_limit() {
+    return exprlex::kind_code_limit;
+}
+EXPRLEX_EXPORT(xl_is_kind) int xl_is_kind(int kind) {
+    return exprlex::is_kind(static_cast<exprlex::token_kind>(kind)) ? 1 : 0;
+}
 EXPRLEX_EXPORT(xl_kind_name) const char* xl_kind_name(int kind) {
     return exprlex::kind_name(static_cast<exprlex::token_kind>(kind));
 }
