@@ -497,6 +497,18 @@ TEST_F(DumpTool, LongSourceLinesAreCutAroundTheCaret) {
     const std::string shown = "..." + std::string(511, 'a') + " $ " + std::string(510, 'b') + "...";
     EXPECT_EQ(r.err, "<stdin>:1:2006: error: unrecognised character\n" + shown + "\n" +
                          std::string(3 + 512, ' ') + "^\n");
+    // A cut never falls inside a character, and the caret counts characters.
+    std::string accents;
+    for (int i = 0; i < 1000; ++i) {
+        accents += "\xc3\xa9";
+    }
+    std::string shown_accents = "...";
+    for (int i = 0; i < 254; ++i) {
+        shown_accents += "\xc3\xa9";
+    }
+    EXPECT_EQ(dump({"-"}, "'" + accents + "'  $").err,
+              "<stdin>:1:2005: error: unrecognised character\n" + shown_accents + "'  $\n" +
+                  std::string(3 + 254 + 3, ' ') + "^\n");
     const std::string whole(1000, 'c');
     EXPECT_EQ(dump({"-"}, whole + " $").err, "<stdin>:1:1002: error: unrecognised character\n" +
                                                  whole + " $\n" + std::string(1001, ' ') + "^\n");

@@ -12,12 +12,6 @@ namespace {
 
 const char hex_digits[] = "0123456789abcdef";
 
-// A source line up to this many bytes is shown whole in a diagnostic; a
-// longer one only this near the caret, so that a diagnostic stays small
-// whatever the text.
-constexpr std::size_t longest_shown_line = 1024;
-constexpr std::size_t shown_around_caret = 512;
-
 void append_hex_byte(std::string& out, unsigned char c) {
     out += hex_digits[c >> 4];
     out += hex_digits[c & 15];
@@ -330,7 +324,11 @@ std::size_t error_offset(const exprlex::token& t) {
 }
 
 std::string diagnostic(std::string_view name, std::string_view text, const exprlex::token& t,
-                       exprlex::position pos) {
+                       exprlex::position pos, std::size_t around) {
+    // A line up to twice around bytes is shown whole; a longer one only this
+    // near the caret, so that a diagnostic stays small whatever the text.
+    const std::size_t shown_around_caret = std::max<std::size_t>(around, 1);
+    const std::size_t longest_shown_line = 2 * shown_around_caret;
     const std::size_t at = std::min(error_offset(t), text.size());
     std::string out(name);
     out += ':';

@@ -72,9 +72,10 @@ std::size_t error_offset(const exprlex::token& t);
 // writes it but with tabs kept, and a caret under the character that holds
 // that offset, as many columns of a terminal in as what comes before it
 // (an East Asian wide character or an emoji takes two, a combining mark
-// none). A very long line is cut to a window around the caret.
+// none). A line longer than twice around bytes is cut to around bytes on
+// each side of the caret, never inside a character.
 std::string diagnostic(std::string_view name, std::string_view text, const exprlex::token& t,
-                       exprlex::position pos);
+                       exprlex::position pos, std::size_t around = 512);
 
 // The same, for a diagnostic that is not part of a pass over the text.
 std::string diagnostic(std::string_view name, std::string_view text, const exprlex::token& t);
