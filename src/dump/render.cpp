@@ -50,7 +50,7 @@ bool is_c1_control(const char* p, std::size_t n) {
 }
 
 // Whether the ASCII byte c is written as it is.
-bool plain_ascii(unsigned char c, bool escape_double_quote) {
+constexpr bool plain_ascii(unsigned char c, bool escape_double_quote) {
     return c >= 32 && c < 127 && c != '\\' && !(c == '"' && escape_double_quote);
 }
 
@@ -142,12 +142,32 @@ void append_listed_piece(std::string& out, const char* p, piece pc) {
 }
 
 // The length of the run of plain ASCII that starts at i.
-std::size_t plain_run(std::string_view s, std::size_t i, bool escape_double_quote) {
-    std::size_t end = i;
-    while (end < s.size() && plain_ascii(static_cast<unsigned char>(s[end]), escape_double_quote)) {
-        ++end;
+// Which bytes each form writes as they are: bit 0 the listing, bit 1 JSON.
+struct plain_bytes {
+    unsigned char form[256];
+};
+
+constexpr plain_bytes make_plain_bytes() {
+    plain_bytes t{};
+    for (unsigned c = 0; c < 256; ++c) {
+        const auto u = static_cast<unsigned char>(c);
+        t.form[c] = static_cast<unsigned char>((plain_ascii(u, false) ? 1 : 0) |
+                                               (plain_ascii(u, true) ? 2 : 0));
     }
-    return end - i;
+    return t;
+}
+
+constexpr plain_bytes plain = make_plain_bytes();
+
+std::size_t plain_run(std::string_view s, std::size_t i, bool escape_double_quote) {
+    const unsigned char mask = escape_double_quote ? 2 : 1;
+    const char* const begin = s.data() + i;
+    const char* const end = s.data() + s.size();
+    const char* p = begin;
+    while (p != end && (plain.form[static_cast<unsigned char>(*p)] & mask) != 0) {
+        ++p;
+    }
+    return static_cast<std::size_t>(p - begin);
 }
 
 void append_number(std::string& out, std::size_t n) {
@@ -257,14 +277,11 @@ void append_json_token(std::string& out, const exprlex::token& t, exprlex::posit
     out += ",\"name\":\"";
     append_json_string(out, name_of(t.kind));
     out += "\",\"text\":\"";
-    const bool exact = append_json_string(out, t.text);
-    out += '"';
-    if (!exact) {
-        out += ",\"text_bytes\":\"";
+    if (!append_json_string(out, t.text)) {
+        out += "\",\"text_bytes\":\"";
         append_hex(out, t.text);
-        out += '"';
     }
-    out += ",\"offset\":";
+    out += "\",\"offset\":";
     append_number(out, t.offset);
     out += ",\"line\":";
     append_number(out, pos.line);
@@ -308,6 +325,9 @@ exprlex::position line_tracker::advance_to(std::size_t offset) {
         ++line_;
     }
     scanned_ = std::max(scanned_, offset);
+    if (bytes_) {
+        return exprlex::position{line_, offset - line_start_ + 1};
+    }
     if (line_ != line_before) {
         line_start_units_ = units_(line_start_);
     }

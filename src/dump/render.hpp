@@ -50,13 +50,14 @@ class line_tracker {
   public:
     explicit line_tracker(std::string_view text,
                           exprlex::text_unit unit = exprlex::text_unit::bytes)
-        : text_(text), units_(text, unit) {}
+        : text_(text), units_(text, unit), bytes_(unit == exprlex::text_unit::bytes) {}
     // The position of offset, which must not be smaller than the last one asked.
     exprlex::position advance_to(std::size_t offset);
 
   private:
     std::string_view text_;
     exprlex::unit_map units_;
+    bool bytes_;
     std::size_t scanned_ = 0;
     std::size_t line_ = 1;
     std::size_t line_start_ = 0;
