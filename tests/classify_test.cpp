@@ -49,6 +49,8 @@ void expect_same_closers(const std::string& block, const detail::block_masks& m)
 // finder of comment closers the closers among them.
 detail::block_masks expect_classifiers_agree(const std::string& block) {
     const detail::block_masks reference = detail::classify_portable(block.data());
+    const detail::block_masks sliced = detail::portable_path::classify(block.data());
+    EXPECT_SAME_MASKS(sliced, reference);
     expect_same_closers<detail::portable_path>(block, reference);
 #ifdef EXPRLEX_SSE2_BLOCKS
     const detail::block_masks sse2 = detail::sse2_path::classify(block.data());

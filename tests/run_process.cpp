@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <fstream>
@@ -65,6 +66,21 @@ std::vector<std::string> environment(const std::vector<std::string>& changes) {
     return out;
 }
 
+// In a cross build, the command that runs a program built for the target:
+// the emulator that runs the tests themselves.
+std::vector<std::string> emulator() {
+    std::vector<std::string> words;
+#ifdef EXPRLEX_TEST_EMULATOR
+    const std::string command = EXPRLEX_TEST_EMULATOR;
+    for (std::size_t from = 0; from <= command.size();) {
+        const std::size_t bar = std::min(command.find('|', from), command.size());
+        words.push_back(command.substr(from, bar - from));
+        from = bar + 1;
+    }
+#endif
+    return words;
+}
+
 }  // namespace
 
 process_result run_process(const std::string& path, const std::vector<std::string>& args,
@@ -81,8 +97,12 @@ process_result run_process(const std::string& path, const std::vector<std::strin
         close(out[0]);
     }
 
+    std::vector<std::string> words = emulator();
+    words.push_back(path);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(path.c_str()));
+    for (auto& w : words) {
+        argv.push_back(&w[0]);
+    }
     for (const auto& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
@@ -107,7 +127,7 @@ process_result run_process(const std::string& path, const std::vector<std::strin
             dup2(out[1], 1);
         }
         dup2(err[1], 2);
-        execve(path.c_str(), argv.data(), envp.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(in[0]);

@@ -3,7 +3,7 @@
 #
 #   cmake -DPROGRAM=... -DNAME=... -DFIXTURES=... -DOUT=... [-DARGS=a|b] [-DSTDIN=file]
 #         [-DSTDOUT=file] [-DSTDERR=file] [-DSTATUS=n] [-DENV=NAME=VALUE|...]
-#         [-DWORKDIR=dir] -P check.cmake
+#         [-DWORKDIR=dir] [-DEMULATOR=command|args] -P check.cmake
 #
 # The expected outputs are FIXTURES/NAME.stdout and FIXTURES/NAME.stderr, or
 # the files STDOUT and STDERR name; a missing one means an empty output.
@@ -22,6 +22,8 @@ file(WRITE "${empty}" "")
 
 string(REPLACE "|" ";" args "${ARGS}")
 string(REPLACE "|" ";" env "${ENV}")
+# A cross build's programs run under its emulator.
+string(REPLACE "|" ";" emulator "${EMULATOR}")
 if(NOT DEFINED STDIN)
     set(STDIN "${empty}")
 endif()
@@ -45,7 +47,7 @@ endforeach()
 set(actual_stdout "${OUT}/${NAME}.stdout")
 set(actual_stderr "${OUT}/${NAME}.stderr")
 execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E env --unset=NO_COLOR ${env} "${PROGRAM}" ${args}
+    COMMAND "${CMAKE_COMMAND}" -E env --unset=NO_COLOR ${env} ${emulator} "${PROGRAM}" ${args}
     WORKING_DIRECTORY "${WORKDIR}"
     INPUT_FILE "${STDIN}"
     OUTPUT_FILE "${actual_stdout}"

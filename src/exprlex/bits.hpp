@@ -7,7 +7,8 @@
 
 // x86-64 with GNU extensions: the SSE2 and AVX2 paths, and tzcnt in asm.
 // WebAssembly with its 128-bit SIMD, where the compiler takes SSE2's
-// intrinsics to it (-msimd128 -msse2): the SSE2 path.
+// intrinsics to it (-msimd128 -msse2): the SSE2 path. Everything else has
+// the portable path alone; a NEON path for ARM64 would be named here.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define EXPRLEX_AVX2_BLOCKS 1
 #define EXPRLEX_SSE2_BLOCKS 1

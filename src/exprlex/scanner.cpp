@@ -78,8 +78,10 @@ detail::bulk_reader reader_for(detail::scan_path path) noexcept {
 }
 
 // The fastest path this machine supports: AVX2 or SSE2 where the build has
-// them; in WebAssembly without its SIMD the plain path, which beats the
-// portable bulk path there; else the portable bulk path.
+// them, else the portable bulk path, which beats the plain one on every
+// corpus where it was measured (natively on x86-64, in WebAssembly without
+// its SIMD, and on ARM64 under emulation). A path for another instruction
+// set (NEON on ARM64) would be tried here, before the portable one.
 detail::scan_path best_path() noexcept {
     if (reader_for(detail::scan_path::avx2) != nullptr) {
         return detail::scan_path::avx2;
@@ -87,11 +89,7 @@ detail::scan_path best_path() noexcept {
     if (reader_for(detail::scan_path::sse2) != nullptr) {
         return detail::scan_path::sse2;
     }
-#if defined(__wasm__)
-    return detail::scan_path::plain;
-#else
     return detail::scan_path::blocks;
-#endif
 }
 
 std::atomic<detail::scan_path>& chosen_path() noexcept {

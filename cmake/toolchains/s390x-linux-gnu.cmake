@@ -1,0 +1,19 @@
+# Cross build for s390x Linux with Debian's cross compiler (g++-s390x-linux-gnu);
+# the programs and tests run under qemu-user (qemu-s390x), which takes the
+# target's libraries from the cross compiler's sysroot.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR s390x)
+
+set(EXPRLEX_CROSS_TRIPLE s390x-linux-gnu)
+set(EXPRLEX_CROSS_ROOT /usr/${EXPRLEX_CROSS_TRIPLE})
+set(CMAKE_C_COMPILER ${EXPRLEX_CROSS_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${EXPRLEX_CROSS_TRIPLE}-g++)
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-s390x;-L;${EXPRLEX_CROSS_ROOT})
+
+# Libraries and headers from the target's root only; programs (Python,
+# re2c) from the host.
+set(CMAKE_FIND_ROOT_PATH ${EXPRLEX_CROSS_ROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
