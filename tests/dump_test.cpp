@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -125,6 +126,69 @@ TEST_F(DumpTool, TextIsShownAsWritten) {
     EXPECT_NE(lines(named.out).back().find("\\ufffd.ex\",\"input_bytes\":\""), std::string::npos)
         << lines(named.out).back();
     EXPECT_EQ(dump({"--json", file("naïve.ex", "x")}).out.find("\\u"), std::string::npos);
+}
+
+// Random bytes, UTF-8 pieces among them, in every unit: each JSON line reads
+// as UTF-8 with its exact bytes kept, each column is the library's, and every
+// diagnostic has its three lines, a line long enough to be cut among them.
+TEST_F(DumpTool, RandomBytesInEveryUnit) {
+    std::uint32_t state = 12345;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    const char* const pieces[] = {"\xc3\xa9",
+                                  "\xe6\x97\xa5",
+                                  "\xf0\x9f\x98\x80",
+                                  "\xcc\x81",
+                                  "\xc2\x85",
+                                  "'",
+                                  "\t",
+                                  "a",
+                                  "1",
+                                  " ",
+                                  "$"};
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        const std::uint32_t r = next();
+        if (r % 3 == 0) {
+            text += static_cast<char>(r >> 8);
+        } else {
+            text += pieces[(r >> 8) % (sizeof pieces / sizeof pieces[0])];
+        }
+        if (i == 2000) {
+            text += '\n';
+        }
+    }
+    for (const char* unit : {"bytes", "code-points", "utf16"}) {
+        SCOPED_TRACE(unit);
+        const exprlex::text_unit u = unit[0] == 'b'   ? exprlex::text_unit::bytes
+                                     : unit[0] == 'c' ? exprlex::text_unit::code_points
+                                                      : exprlex::text_unit::utf16;
+        const auto r = dump({"--json", "-k", "--max-errors", "0", "--columns", unit}, text);
+        EXPECT_EQ(r.status, 1);
+        const auto out = lines(r.out);
+        ASSERT_GT(out.size(), 100u);
+        std::size_t errors = 0;
+        for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+            json_check::value v;
+            ASSERT_TRUE(json_check::read_utf8(out[i], v)) << out[i];
+            const exprlex::position want =
+                exprlex::locate(text, std::stoul(v.fields["offset"].s), u);
+            ASSERT_EQ(v.fields["line"].s + ":" + v.fields["column"].s,
+                      std::to_string(want.line) + ":" + std::to_string(want.column))
+                << out[i];
+            errors += v.fields["name"].s.find("error") != std::string::npos ? 1 : 0;
+        }
+        const auto err = lines(r.err);
+        ASSERT_EQ(err.size(), 3 * errors);
+        for (std::size_t i = 0; i < err.size(); i += 3) {
+            EXPECT_EQ(err[i].rfind("<stdin>:", 0), 0u) << err[i];
+            EXPECT_EQ(err[i + 2].back(), '^') << err[i + 2];
+        }
+    }
 }
 
 // The caret of a diagnostic stands under the character that holds the
