@@ -373,4 +373,15 @@ describe('the playground page', () => {
     await page.screenshot({ path: join(shots, 'playground.png') });
     await closePage(page);
   });
+
+  test('a token of UTF-8 text shows its text and value as written', async () => {
+    const page = await openPage();
+    await setText(page, "x := 'caf\u00e9\\n\u65e5\u672c' + 1");
+    await page.click('#view [data-i="2"]');
+    await page.mouse.move(1, 1);
+    const shown = await page.textContent('#detail');
+    assert.match(shown, /text caf\u00e9\\n\u65e5\u672c/);
+    assert.match(shown, /value caf\u00e9\\x0a\u65e5\u672c/);
+    await closePage(page);
+  });
 });
