@@ -124,18 +124,16 @@ inline constexpr kind_rows kind_rows_by_code = make_kind_rows();
 
 }  // namespace detail
 
-/// The table's row of a kind, or null for a code that no kind has.
-constexpr const kind_info* find_kind(token_kind k) noexcept {
-    const auto code = static_cast<std::int32_t>(k);
-    if (code < 0 || code >= kind_code_limit || detail::kind_rows_by_code.row[code] < 0) {
-        return nullptr;
-    }
-    return &kind_table[detail::kind_rows_by_code.row[code]];
-}
-
 /// True for a code that a kind of the table has.
 constexpr bool is_kind(token_kind k) noexcept {
-    return find_kind(k) != nullptr;
+    const auto code = static_cast<std::int32_t>(k);
+    return code >= 0 && code < kind_code_limit && detail::kind_rows_by_code.row[code] >= 0;
+}
+
+/// The table's row of a kind, or null for a code that no kind has.
+constexpr const kind_info* find_kind(token_kind k) noexcept {
+    return is_kind(k) ? &kind_table[detail::kind_rows_by_code.row[static_cast<std::int32_t>(k)]]
+                      : nullptr;
 }
 
 /// True for the failure kinds error, symbol_error, number_error and string_error.
