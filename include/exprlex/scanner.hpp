@@ -44,7 +44,7 @@ class scanner {
 
     /// The text must outlive the scanner and every view it hands out. It need
     /// not end in a NUL: no character outside it is ever read.
-    explicit scanner(std::string_view text) noexcept : scanner(text, detail::default_scan_path()) {}
+    explicit scanner(std::string_view text) noexcept;
 
     /// A scanner that takes the given path, or the plain one when the machine
     /// cannot take it; for checking the paths against each other.

@@ -54,6 +54,15 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) batch_entry* read_b
 }
 #endif
 
+// The plain path, one token at a time, as a reader of its own so that a
+// fill of the batch by the bulk path saves no registers for it.
+batch_entry* read_plain(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+    while (out < batch_end && !c.at_end() && detail::read_token(c, *out)) {
+        ++out;
+    }
+    return out;
+}
+
 detail::bulk_reader reader_for(detail::scan_path path) noexcept {
     switch (path) {
         case detail::scan_path::plain: return nullptr;
@@ -92,9 +101,16 @@ detail::scan_path best_path() noexcept {
     return detail::scan_path::blocks;
 }
 
-std::atomic<detail::scan_path>& chosen_path() noexcept {
-    static std::atomic<detail::scan_path> path{best_path()};
-    return path;
+// The path new scanners take, and its reader, so that a new scanner finds
+// it with one load.
+struct chosen {
+    std::atomic<detail::scan_path> path;
+    std::atomic<detail::bulk_reader> reader;
+};
+
+chosen& chosen_path() noexcept {
+    static chosen c{{best_path()}, {reader_for(best_path())}};
+    return c;
 }
 
 }  // namespace
@@ -106,18 +122,25 @@ bool path_supported(scan_path path) noexcept {
 }
 
 scan_path default_scan_path() noexcept {
-    return chosen_path().load(std::memory_order_relaxed);
+    return chosen_path().path.load(std::memory_order_relaxed);
 }
 
 bool set_scan_path(scan_path path) noexcept {
     if (!path_supported(path)) {
         return false;
     }
-    chosen_path().store(path, std::memory_order_relaxed);
+    chosen_path().reader.store(reader_for(path), std::memory_order_relaxed);
+    chosen_path().path.store(path, std::memory_order_relaxed);
     return true;
 }
 
 }  // namespace detail
+
+scanner::scanner(std::string_view text) noexcept
+    : begin_(text.data()),
+      end_(text.data() + text.size()),
+      read_bulk_(chosen_path().reader.load(std::memory_order_relaxed)),
+      cursor_(text.data()) {}
 
 scanner::scanner(std::string_view text, detail::scan_path path) noexcept
     : begin_(text.data()),
@@ -156,20 +179,19 @@ std::size_t scanner::position() const noexcept {
 }
 
 bool scanner::refill() noexcept {
+    if (cursor_ == end_) {
+        // The last fill took the text to its end.
+        head_ = 0;
+        count_ = 0;
+        batch_position_ = static_cast<std::size_t>(end_ - begin_);
+        return false;
+    }
     batch_position_ = position();
     head_ = 0;
     cursor c{cursor_, end_};
     batch_entry* out = batch_;
     batch_entry* const batch_end = batch_ + batch_size;
-    if (read_bulk_ != nullptr && c.end - c.p >= detail::block_reach) {
-        out = read_bulk_(c, out, batch_end);
-    }
-    // The last characters, and all of them on the plain path.
-    if (read_bulk_ == nullptr || c.end - c.p < detail::block_reach) {
-        while (out < batch_end && !c.at_end() && detail::read_token(c, *out)) {
-            ++out;
-        }
-    }
+    out = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(c, out, batch_end);
     cursor_ = c.p;
     count_ = static_cast<unsigned>(out - batch_);
     if (count_ == 0) {
