@@ -18,7 +18,8 @@ namespace exprlex {
 /// own code, which is its name's one character. A lone operator character
 /// has its own code (for example '+' is 43), so the named codes stay below 33,
 /// the smallest operator character, and '<', '=', '>' share their codes with
-/// less, equal and greater.
+/// less, equal and greater. A scanner hands out comment and blank only when
+/// its scan_options ask for them.
 #define EXPRLEX_KINDS(NAMED, LONE)                                 \
     NAMED(none, 0, "", "")                                         \
     NAMED(error, 1, "error", "unrecognised character")             \
@@ -35,6 +36,8 @@ namespace exprlex {
     NAMED(less_equal, 13, "operator", "")                          \
     NAMED(not_equal, 14, "operator", "")                           \
     NAMED(greater_equal, 15, "operator", "")                       \
+    NAMED(comment, 16, "comment", "")                              \
+    NAMED(blank, 17, "blank", "")                                  \
     NAMED(less, 60, "operator", "")                                \
     NAMED(equal, 61, "operator", "")                               \
     NAMED(greater, 62, "operator", "")                             \
@@ -134,6 +137,28 @@ constexpr bool is_kind(token_kind k) noexcept {
 constexpr const kind_info* find_kind(token_kind k) noexcept {
     return is_kind(k) ? &kind_table[detail::kind_rows_by_code.row[static_cast<std::int32_t>(k)]]
                       : nullptr;
+}
+
+/// What a scanner hands out besides the tokens of the language, as flags that
+/// combine with |: each comment as a token of kind comment, each run of blanks
+/// as one of kind blank. With both, the tokens of a text cover each of its
+/// bytes exactly once. Any unsigned value converts, and bits beyond these
+/// mean nothing.
+enum class scan_options : unsigned {
+    none = 0,                 ///< the tokens of the language alone
+    comments = 1,             ///< comments too
+    blanks = 2,               ///< runs of blanks too
+    comments_and_blanks = 3,  ///< both: every byte of the text in a token
+};
+
+/// Both sets of flags.
+constexpr scan_options operator|(scan_options a, scan_options b) noexcept {
+    return static_cast<scan_options>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+
+/// The flags in both sets.
+constexpr scan_options operator&(scan_options a, scan_options b) noexcept {
+    return static_cast<scan_options>(static_cast<unsigned>(a) & static_cast<unsigned>(b));
 }
 
 /// True for the failure kinds error, symbol_error, number_error and string_error.

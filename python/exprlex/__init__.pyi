@@ -38,6 +38,8 @@ class Kind(IntEnum):
     less_equal = 13
     not_equal = 14
     greater_equal = 15
+    comment = 16
+    blank = 17
     exclamation_mark = 33
     percent_sign = 37
     left_parenthesis = 40

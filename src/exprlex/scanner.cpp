@@ -28,7 +28,8 @@ constexpr bool kinds_fit_entries() noexcept {
             return false;
         }
     }
-    return static_cast<std::uint64_t>(token_kind::greater) < kinds;
+    return static_cast<std::uint64_t>(token_kind::greater) < kinds &&
+           static_cast<std::uint64_t>(token_kind::blank) < kinds;
 }
 static_assert(kinds_fit_entries(), "a token kind does not fit in a batch entry");
 
@@ -63,6 +64,49 @@ batch_entry* read_plain(cursor& c, batch_entry* out, const batch_entry* batch_en
     return out;
 }
 
+// Each path again for every choice of comments and blanks as tokens, by the
+// option bits, 1 to 3; entry 0 is the path without them.
+template <template <unsigned> class Reader>
+constexpr detail::bulk_reader readers_by_options[4] = {Reader<0>::read, Reader<1>::read,
+                                                       Reader<2>::read, Reader<3>::read};
+
+template <unsigned Options>
+struct plain_reader {
+    static batch_entry* read(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+        while (out < batch_end && !c.at_end() && detail::read_token<Options>(c, *out)) {
+            ++out;
+        }
+        return out;
+    }
+};
+
+template <unsigned Options>
+struct portable_reader {
+    static batch_entry* read(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+        return detail::read_blocks<detail::portable_path, Options>(c, out, batch_end);
+    }
+};
+
+#ifdef EXPRLEX_SSE2_BLOCKS
+template <unsigned Options>
+struct sse2_reader {
+    __attribute__((aligned(64))) static batch_entry* read(cursor& c, batch_entry* out,
+                                                          const batch_entry* batch_end) noexcept {
+        return detail::read_blocks<detail::sse2_path, Options>(c, out, batch_end);
+    }
+};
+#endif
+
+#ifdef EXPRLEX_AVX2_BLOCKS
+template <unsigned Options>
+struct avx2_reader {
+    __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) static batch_entry* read(
+        cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+        return detail::read_blocks<detail::avx2_path, Options>(c, out, batch_end);
+    }
+};
+#endif
+
 detail::bulk_reader reader_for(detail::scan_path path) noexcept {
     switch (path) {
         case detail::scan_path::plain: return nullptr;
@@ -84,6 +128,32 @@ detail::bulk_reader reader_for(detail::scan_path path) noexcept {
 #endif
     }
     return nullptr;
+}
+
+// The reader of a path for the option bits, 1 to 3, given its reader
+// without them: the plain path's for the plain path and for a path the
+// machine cannot take, whose reader is null.
+detail::bulk_reader reader_with_options(detail::scan_path path, unsigned options,
+                                        detail::bulk_reader without) noexcept {
+    if (without != nullptr) {
+        switch (path) {
+            case detail::scan_path::plain: break;
+            case detail::scan_path::blocks: return readers_by_options<portable_reader>[options];
+            case detail::scan_path::sse2:
+#ifdef EXPRLEX_SSE2_BLOCKS
+                return readers_by_options<sse2_reader>[options];
+#else
+                break;
+#endif
+            case detail::scan_path::avx2:
+#ifdef EXPRLEX_AVX2_BLOCKS
+                return readers_by_options<avx2_reader>[options];
+#else
+                break;
+#endif
+        }
+    }
+    return readers_by_options<plain_reader>[options];
 }
 
 // The fastest path this machine supports: AVX2 or SSE2 where the build has
@@ -147,6 +217,21 @@ scanner::scanner(std::string_view text, detail::scan_path path) noexcept
       end_(text.data() + text.size()),
       read_bulk_(reader_for(path)),
       cursor_(text.data()) {}
+
+scanner::scanner(std::string_view text, scan_options options) noexcept : scanner(text) {
+    const unsigned bits = static_cast<unsigned>(options) & 3u;
+    if (bits != 0) {
+        read_bulk_ = reader_with_options(detail::default_scan_path(), bits, read_bulk_);
+    }
+}
+
+scanner::scanner(std::string_view text, detail::scan_path path, scan_options options) noexcept
+    : scanner(text, path) {
+    const unsigned bits = static_cast<unsigned>(options) & 3u;
+    if (bits != 0) {
+        read_bulk_ = reader_with_options(path, bits, read_bulk_);
+    }
+}
 
 scanner& scanner::operator=(const scanner& other) noexcept {
     begin_ = other.begin_;

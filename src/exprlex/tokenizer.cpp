@@ -8,6 +8,10 @@ tokenizer::tokenizer() {
     reset();
 }
 
+tokenizer::tokenizer(scan_options options) : options_(options) {
+    reset();
+}
+
 void tokenizer::reset() {
     text_begin_ = nullptr;
     cursor_ = nullptr;
@@ -30,7 +34,7 @@ bool tokenizer::tokenize(const std::string& text) {
 
     // The tokens of the last run are written over in place, so that their
     // storage serves again; those left over are taken off the end.
-    scanner scan(text);
+    scanner scan(text, options_);
     token_view v;
     bool ok = true;
     std::size_t made = 0;

@@ -70,6 +70,25 @@ struct walk_tables {
 
 inline constexpr walk_tables walk_table{};
 
+// The start table of a walk that hands out comments and blanks too: a blank
+// begins a run of blanks and '#' a comment; a comment that begins with '/'
+// is mended afterwards.
+struct trivia_start_table {
+    start_info start[256];
+
+    constexpr trivia_start_table() noexcept : start() {
+        for (unsigned c = 0; c < 256; ++c) {
+            start[c] = walk_table.start[c];
+            if (chars::is_blank(static_cast<char>(c))) {
+                start[c].info = batch_entry::info_of(token_kind::blank, 1);
+            }
+        }
+        start[static_cast<unsigned char>('#')].info = batch_entry::info_of(token_kind::comment, 1);
+    }
+};
+
+inline constexpr trivia_start_table trivia_table{};
+
 // The keys of the pairs differ, so that the table holds each.
 constexpr bool pair_keys_differ() noexcept {
     unsigned seen = 0;
@@ -93,8 +112,9 @@ static_assert(pair_keys_differ(), "two pairs share a key of the walk's table");
 // The tokens of a block at p, from its masks, into out, each entry pointing
 // shift bytes on from the byte it was read from (the text's own, for a
 // block read from a copy); returns where the next entry goes. Path says
-// whether the walk may take bits with tzcnt.
-template <class Path>
+// whether the walk may take bits with tzcnt; Options, whether comments and
+// blanks are among the tokens.
+template <class Path, unsigned Options = 0>
 EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batch_entry* out,
                                       std::uintptr_t shift = 0) noexcept {
     batch_entry* const block_first = out;
@@ -122,7 +142,8 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batc
             }
             first &= first - 1;
             last &= last - 1;
-            const start_info& s = walk_table.start[static_cast<unsigned char>(p[i])];
+            const unsigned byte = static_cast<unsigned char>(p[i]);
+            const start_info& s = Options == 0 ? walk_table.start[byte] : trivia_table.start[byte];
             e[k].first = reinterpret_cast<const char*>(
                 reinterpret_cast<std::uintptr_t>(p + i + s.inner) + shift);
             e[k].info = s.info + (j - i);
@@ -148,6 +169,14 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batc
             const unsigned i = low_bit(pairs);
             block_first[bit_count(t.first & below_bit(i))].info =
                 walk_table.pairs[pair_key(p[i], p[i + 1])];
+        }
+    }
+    if constexpr (Options != 0) {
+        // The kind of a '/' that opens a comment, its length kept.
+        for (std::uint64_t slashes = t.comments; slashes != 0; slashes &= slashes - 1) {
+            std::uint64_t& info =
+                block_first[bit_count(t.first & below_bit(low_bit(slashes)))].info;
+            info = (info & batch_entry::length_mask) | batch_entry::info_of(token_kind::comment, 0);
         }
     }
     for (std::uint64_t escaped = t.escaped & t.last; escaped != 0; escaped &= escaped - 1) {
