@@ -61,10 +61,25 @@ install(FILES ${PROJECT_BINARY_DIR}/exprlexConfig.cmake
     ${PROJECT_BINARY_DIR}/exprlexConfigVersion.cmake
     DESTINATION ${EXPRLEX_CMAKE_DIR} COMPONENT development)
 
-# pkg-config: every path is relative to the .pc file, so the install moves freely.
+# pkg-config. Installed into /usr or /usr/local, where a package manager or
+# the administrator puts it and it stays, the paths are plain (-I/usr/include);
+# anywhere else every path is relative to the .pc file, so that the install
+# moves freely. The prefix is known only when installing, which writes the file.
 file(RELATIVE_PATH EXPRLEX_PC_TO_PREFIX
     ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/$" "" EXPRLEX_PC_TO_PREFIX "${EXPRLEX_PC_TO_PREFIX}")
+set(EXPRLEX_PC_PREFIX "\${pcfiledir}/${EXPRLEX_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/exprlex.pc.in ${PROJECT_BINARY_DIR}/exprlex.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/exprlex.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+set(EXPRLEX_PC_PREFIX "@EXPRLEX_PC_PREFIX@")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/exprlex.pc.in ${PROJECT_BINARY_DIR}/exprlex.pc.install
+    @ONLY)
+install(CODE "
+    set(EXPRLEX_PC_PREFIX \"\\\${pcfiledir}/${EXPRLEX_PC_TO_PREFIX}\")
+    if(CMAKE_INSTALL_PREFIX MATCHES \"^/usr(/local)?/*$\")
+        string(REGEX REPLACE \"/+$\" \"\" EXPRLEX_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+    endif()
+    configure_file(\"${PROJECT_BINARY_DIR}/exprlex.pc.install\"
+        \"${PROJECT_BINARY_DIR}/install/exprlex.pc\" @ONLY)"
     COMPONENT development)
+install(FILES ${PROJECT_BINARY_DIR}/install/exprlex.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)

@@ -129,15 +129,25 @@ std::string describe(const token_view& t) {
     return "'" + std::string(shown) + (shown.size() < t.text.size() ? "...'" : "'");
 }
 
-// A byte of a source line as exprlex-dump shows it: tabs kept, \r, \\ and
-// \xNN for the bytes that are no printable ASCII.
-void append_shown(std::string& out, char c) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\t' || (u >= 32 && u < 127 && c != '\\')) {
-        out += c;
-    } else if (c == '\\') {
+// The bytes of the character that text begins with, as a source line shows
+// it: a well-formed UTF-8 character but a C1 control, else one byte.
+std::size_t character_at(std::string_view text) {
+    const std::size_t n = exprlex::utf8_sequence_length(text);
+    const bool c1 = n == 2 && static_cast<unsigned char>(text[0]) == 0xc2 &&
+                    static_cast<unsigned char>(text[1]) < 0xa0;
+    return n > 1 && !c1 ? n : 1;
+}
+
+// A piece of a source line as exprlex-dump shows it: tabs and UTF-8
+// characters kept, \r, \\ and \xNN for the other bytes that are no
+// printable ASCII.
+void append_shown(std::string& out, std::string_view piece) {
+    const auto u = static_cast<unsigned char>(piece[0]);
+    if (piece.size() > 1 || piece[0] == '\t' || (u >= 32 && u < 127 && piece[0] != '\\')) {
+        out += piece;
+    } else if (piece[0] == '\\') {
         out += "\\\\";
-    } else if (c == '\r') {
+    } else if (piece[0] == '\r') {
         out += "\\r";
     } else {
         const char hex[] = "0123456789abcdef";
@@ -158,15 +168,24 @@ void report(const std::string& name, const exprlex::line_index& lines, const fai
     if (line.size() > 1024) {
         from = column > 512 ? column - 512 : 0;
         to = std::min(line.size(), column + 512);
+        // Begin at a character, not inside one.
+        for (int k = 0;
+             k < 3 && from > 0 && (static_cast<unsigned char>(line[from]) & 0xc0) == 0x80; ++k) {
+            ++from;
+        }
     }
     std::string source = from > 0 ? "..." : "";
     std::string caret(source.size(), ' ');
-    for (std::size_t i = from; i < to; ++i) {
+    // The caret counts a column for each character before it; exprlex-dump
+    // gives East Asian wide characters two.
+    for (std::size_t i = from; i < to;) {
+        const std::size_t n = std::min(character_at(line.substr(i)), line.size() - i);
         const std::size_t before = source.size();
-        append_shown(source, line[i]);
-        if (i < column) {
-            caret.append(source.size() - before, line[i] == '\t' ? '\t' : ' ');
+        append_shown(source, line.substr(i, n));
+        if (i + n <= column) {
+            caret.append(n > 1 ? 1 : source.size() - before, line[i] == '\t' ? '\t' : ' ');
         }
+        i += n;
     }
     if (to < line.size()) {
         source += "...";

@@ -40,8 +40,8 @@ const char usage[] =
     "  -h, --help  show this help and exit\n"
     "  --          take every later argument as a FILE or DIRECTORY\n";
 
-// Every kind code the lexer gives is below 128.
-constexpr std::size_t kind_codes = 128;
+// Every kind code the lexer gives is below the library's limit.
+constexpr auto kind_codes = static_cast<std::size_t>(exprlex::kind_code_limit);
 
 struct counts {
     std::uint64_t lines = 0;
@@ -169,8 +169,16 @@ int main(int argc, char** argv) {
     if (inputs.empty()) {
         inputs.push_back("-");
     }
-    std::printf("%9s %9s %9s %9s %9s %9s %9s  %s\n", "lines", "tokens", "operators", "symbols",
-                "numbers", "strings", "errors", "text");
+    // The header goes out with the first row, so that inputs none of which
+    // could be read leave standard output empty beside their errors.
+    bool header_written = false;
+    const auto write_header = [&header_written] {
+        if (!header_written) {
+            std::printf("%9s %9s %9s %9s %9s %9s %9s  %s\n", "lines", "tokens", "operators",
+                        "symbols", "numbers", "strings", "errors", "text");
+            header_written = true;
+        }
+    };
     counts total;
     int texts = 0;
     int status = 0;
@@ -187,6 +195,7 @@ int main(int argc, char** argv) {
             return;
         }
         const counts c = count(text);
+        write_header();
         print_row(c, name == "-" ? "<stdin>" : name);
         total.add(c);
         ++texts;
@@ -204,11 +213,15 @@ int main(int argc, char** argv) {
     if (texts > 1) {
         print_row(total, "total");
     }
-    std::printf("\n%-14s %9s\n", "kind", "tokens");
-    for (std::size_t code = 0; code < kind_codes; ++code) {
-        if (total.by_kind[code] != 0) {
-            std::printf("%-14s %9llu\n", exprlex::kind_name(static_cast<token_kind>(code)),
-                        static_cast<unsigned long long>(total.by_kind[code]));
+    // Empty tables only for inputs that held no text, as an empty directory.
+    if (texts > 0 || status == 0) {
+        write_header();
+        std::printf("\n%-14s %9s\n", "kind", "tokens");
+        for (std::size_t code = 0; code < kind_codes; ++code) {
+            if (total.by_kind[code] != 0) {
+                std::printf("%-14s %9llu\n", exprlex::kind_name(static_cast<token_kind>(code)),
+                            static_cast<unsigned long long>(total.by_kind[code]));
+            }
         }
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {

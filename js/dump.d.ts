@@ -24,8 +24,12 @@ export interface Dump {
   json(i: number): string;
   /** Token i's text as exprlex-dump's listing writes it, with \n, \r, \t, \\ and \xNN escapes. */
   text(i: number): string;
-  /** The diagnostic of error k: the message line, the source line and the caret, without the last line feed. */
-  diagnostic(k: number): string;
+  /**
+   * The diagnostic of error k: the message line, the source line and the caret, without the last
+   * line feed. A source line longer than twice `around` bytes (512, as exprlex-dump's, unless
+   * given) is cut to `around` bytes on each side of the caret.
+   */
+  diagnostic(k: number, options?: { around?: number }): string;
   /** The closing JSON line, with the error count when going on after errors. */
   summary(): string;
 }

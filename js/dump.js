@@ -89,10 +89,14 @@ class Dump {
   }
 
   // The diagnostic exprlex-dump writes for error k (of errors), without its
-  // last line feed: the message line, the source line and the caret.
-  diagnostic(k) {
+  // last line feed: the message line, the source line and the caret; a line
+  // longer than twice around bytes (512 unless given) is cut around the caret.
+  diagnostic(k, { around = 0 } = {}) {
     if (!Number.isInteger(k) || k < 0 || k >= this.errors.length) {
       throw new RangeError(`diagnostic: no error ${k} among ${this.errors.length}`);
+    }
+    if (!Number.isInteger(around) || around < 0 || around >= 2 ** 31) {
+      throw new RangeError(`diagnostic: around must be a non-negative integer, not ${around}`);
     }
     const [begin, textBegin, textEnd, flags] = this.#record(this.errors[k], 'diagnostic');
     // Only the line the diagnostic points into, and the token's text, go to the module.
@@ -102,7 +106,7 @@ class Dump {
     const windowEnd = Math.max(lineEnd, textEnd);
     this.#put(lineStart, windowEnd, true, 'diagnostic');
     return rendered(wasm.xl_render_diagnostic(flags & KIND_MASK, (flags & ESCAPED) !== 0, textBegin - lineStart,
-      textEnd - textBegin, textBegin - lineStart, line, column, windowEnd - lineStart, this.#name.length));
+      textEnd - textBegin, textBegin - lineStart, line, column, windowEnd - lineStart, this.#name.length, around));
   }
 
   // The closing line of exprlex-dump --json, with -k's error count when going on.

@@ -373,6 +373,12 @@ EXPRLEX_EXPORT(xl_lines_end) void xl_lines_end() {
     lines.map.reset();
 }
 
+EXPRLEX_EXPORT(xl_kind_code_limit) int xl_kind_code_limit() {
+    return exprlex::kind_code_limit;
+}
+EXPRLEX_EXPORT(xl_is_kind) int xl_is_kind(int kind) {
+    return exprlex::is_kind(static_cast<exprlex::token_kind>(kind)) ? 1 : 0;
+}
 EXPRLEX_EXPORT(xl_kind_name) const char* xl_kind_name(int kind) {
     return exprlex::kind_name(static_cast<exprlex::token_kind>(kind));
 }
@@ -415,15 +421,16 @@ std::size_t xl_render_text(int kind, int escaped, std::size_t text_at, std::size
 
 // The diagnostic of an error token, over the first window bytes of the
 // input, which hold the line its diagnostic points into; the input's next
-// name_size bytes are the input's name.
+// name_size bytes are the input's name. A line longer than twice around
+// bytes is cut around the caret; 0 takes exprlex-dump's 512.
 EXPRLEX_EXPORT(xl_render_diagnostic)
 std::size_t xl_render_diagnostic(int kind, int escaped, std::size_t text_at, std::size_t size,
                                  std::size_t offset, std::size_t line, std::size_t column,
-                                 std::size_t window, std::size_t name_size) {
+                                 std::size_t window, std::size_t name_size, std::size_t around) {
     dump::assign_listed(s.token, view_at(kind, escaped, text_at, size, offset));
-    rendered =
-        dump::diagnostic(std::string_view(input + window, name_size),
-                         std::string_view(input, window), s.token, exprlex::position{line, column});
+    rendered = dump::diagnostic(std::string_view(input + window, name_size),
+                                std::string_view(input, window), s.token,
+                                exprlex::position{line, column}, around == 0 ? 512 : around);
     rendered.pop_back();
     return rendered.size();
 }

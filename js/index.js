@@ -32,7 +32,7 @@ function kindCode(kind, who) {
 }
 
 // The library's words for the codes every token kind has, asked once; other codes are asked each time.
-const known = 256;
+const known = wasm.xl_kind_code_limit();
 const table = (get) => Array.from({ length: known }, (_, code) => cString(get(code)));
 const names = table(wasm.xl_kind_name);
 const families = table(wasm.xl_kind_family);
@@ -46,10 +46,9 @@ export const kindName = lookup(names, wasm.xl_kind_name, 'kindName');
 export const kindFamily = lookup(families, wasm.xl_kind_family, 'kindFamily');
 export const errorMessage = lookup(messages, wasm.xl_error_message, 'errorMessage');
 
-// Each kind's name and code, from the library's kind names.
-const unknown = cString(wasm.xl_kind_name(-1));
+// Each kind's name and code, from the library's table of kinds.
 export const Kind = Object.freeze(Object.fromEntries(
-  names.flatMap((name, code) => (name === unknown ? [] : [[name, code]])),
+  names.flatMap((name, code) => (wasm.xl_is_kind(code) ? [[name, code]] : [])),
 ));
 
 // A string's body with its escapes resolved, as the C++ unescape does.

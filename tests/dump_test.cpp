@@ -2,12 +2,14 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "exprlex/position.hpp"
 #include "json_check.hpp"
 #include "run_process.hpp"
 
@@ -64,8 +66,217 @@ TEST_F(DumpTool, TextListingIsAlignedAndEscaped) {
               "2:2       (             (\n"
               "2:3       symbol        y\n"
               "2:5       not_equal     <>\n"
-              "2:9       string        caf\\xc3\\xa9\n"
+              "2:9       string        café\n"
               "2:15      )             )\n");
+}
+
+// Text is shown as it was written: well-formed UTF-8 as it is, control
+// characters (C1's too) and bytes of no well-formed sequence as \xNN; JSON
+// gets the characters, U+FFFD for each such byte, and the exact bytes beside.
+TEST_F(DumpTool, TextIsShownAsWritten) {
+    const struct {
+        std::string body;
+        std::string listed;
+        std::string json;  // the text and, when a byte was replaced, text_bytes
+    } rows[] = {
+        {"na\xc3\xafve", "naïve", "\"text\":\"naïve\""},
+        {"\xe6\x97\xa5 \xf0\x9f\x98\x80 \xe2\x82\xac", "日 😀 €", "\"text\":\"日 😀 €\""},
+        {"caf\xe9", "caf\\xe9", "\"text\":\"caf\\ufffd\",\"text_bytes\":\"636166e9\""},
+        // A cut-off sequence, a stray continuation byte, an overlong form, a
+        // surrogate and a code point past U+10FFFF: each of their bytes alone.
+        {"\xe2\x82 \x80", "\\xe2\\x82 \\x80",
+         "\"text\":\"\\ufffd\\ufffd \\ufffd\",\"text_bytes\":\"e2822080\""},
+        {"\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80", "\\xc0\\xaf\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80",
+         "\"text\":\"\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\",\"text_"
+         "bytes\":"
+         "\"c0afeda080f4908080\""},
+        // C1 controls, as ASCII's, are escaped; a JSON reader still gets them exactly.
+        {"a\xc2\x85"
+         "b\x7f\x01",
+         "a\\xc2\\x85b\\x7f\\x01", "\"text\":\"a\\u0085b\\u007f\\u0001\""},
+        {"\xef\xbf\xbd", "\xef\xbf\xbd", "\"text\":\"\xef\xbf\xbd\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.listed);
+        const std::string input = "'" + row.body + "'";
+        EXPECT_EQ(dump({}, input).out, "1:2       string        " + row.listed + "\n");
+        const auto json = dump({"--json"}, input);
+        ASSERT_EQ(lines(json.out).size(), 2u);
+        const std::string line = lines(json.out)[0];
+        EXPECT_EQ(line, "{\"kind\":9,\"name\":\"string\"," + row.json +
+                            ",\"offset\":1,\"line\":1,\"column\":2}");
+        // What a JSON reader gets back: the bytes from text_bytes when given,
+        // else the text's UTF-8 form, which is then the token's own.
+        json_check::value v;
+        ASSERT_TRUE(json_check::read_utf8(line, v)) << line;
+        const auto bytes = v.fields.find("text_bytes");
+        if (bytes == v.fields.end()) {
+            EXPECT_EQ(v.fields["text"].s, row.body);
+        } else {
+            std::string decoded;
+            for (std::size_t i = 0; i + 1 < bytes->second.s.size(); i += 2) {
+                decoded += static_cast<char>(std::stoi(bytes->second.s.substr(i, 2), nullptr, 16));
+            }
+            EXPECT_EQ(decoded, row.body);
+        }
+    }
+    // The closing line's input name follows the same rule.
+    const std::string path = file("caf\xe9.ex", "x");
+    const auto named = dump({"--json", path});
+    EXPECT_NE(lines(named.out).back().find("\\ufffd.ex\",\"input_bytes\":\""), std::string::npos)
+        << lines(named.out).back();
+    EXPECT_EQ(dump({"--json", file("naïve.ex", "x")}).out.find("\\u"), std::string::npos);
+}
+
+// Random bytes, UTF-8 pieces among them, in every unit: each JSON line reads
+// as UTF-8 with its exact bytes kept, each column is the library's, and every
+// diagnostic has its three lines, a line long enough to be cut among them.
+TEST_F(DumpTool, RandomBytesInEveryUnit) {
+    std::uint32_t state = 12345;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    const char* const pieces[] = {"\xc3\xa9",
+                                  "\xe6\x97\xa5",
+                                  "\xf0\x9f\x98\x80",
+                                  "\xcc\x81",
+                                  "\xc2\x85",
+                                  "'",
+                                  "\t",
+                                  "a",
+                                  "1",
+                                  " ",
+                                  "$"};
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        const std::uint32_t r = next();
+        if (r % 3 == 0) {
+            text += static_cast<char>(r >> 8);
+        } else {
+            text += pieces[(r >> 8) % (sizeof pieces / sizeof pieces[0])];
+        }
+        if (i == 2000) {
+            text += '\n';
+        }
+    }
+    for (const char* unit : {"bytes", "code-points", "utf16"}) {
+        SCOPED_TRACE(unit);
+        const exprlex::text_unit u = unit[0] == 'b'   ? exprlex::text_unit::bytes
+                                     : unit[0] == 'c' ? exprlex::text_unit::code_points
+                                                      : exprlex::text_unit::utf16;
+        const auto r = dump({"--json", "-k", "--max-errors", "0", "--columns", unit}, text);
+        EXPECT_EQ(r.status, 1);
+        const auto out = lines(r.out);
+        ASSERT_GT(out.size(), 100u);
+        std::size_t errors = 0;
+        for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+            json_check::value v;
+            ASSERT_TRUE(json_check::read_utf8(out[i], v)) << out[i];
+            const exprlex::position want =
+                exprlex::locate(text, std::stoul(v.fields["offset"].s), u);
+            ASSERT_EQ(v.fields["line"].s + ":" + v.fields["column"].s,
+                      std::to_string(want.line) + ":" + std::to_string(want.column))
+                << out[i];
+            errors += v.fields["name"].s.find("error") != std::string::npos ? 1 : 0;
+        }
+        const auto err = lines(r.err);
+        ASSERT_EQ(err.size(), 3 * errors);
+        for (std::size_t i = 0; i < err.size(); i += 3) {
+            EXPECT_EQ(err[i].rfind("<stdin>:", 0), 0u) << err[i];
+            EXPECT_EQ(err[i + 2].back(), '^') << err[i + 2];
+        }
+    }
+}
+
+// The caret of a diagnostic stands under the character that holds the
+// offending byte, as many terminal columns in as the line shown before it.
+TEST_F(DumpTool, CaretCountsTheColumnsATerminalShows) {
+    const struct {
+        std::string text;
+        std::string diagnostic;  // the source line and the caret
+    } rows[] = {
+        {"'caf\xc3\xa9' $", "'café' $\n       ^\n"},
+        {"'\xe6\x97\xa5\xe6\x9c\xac' + $", "'日本' + $\n         ^\n"},
+        {"'\xf0\x9f\x98\x80' $", "'😀' $\n     ^\n"},
+        // A combining acute accent takes no column.
+        {"'e\xcc\x81' $", "'e\xcc\x81' $\n    ^\n"},
+        {"'\xff\xc2\x85' $", "'\\xff\\xc2\\x85' $\n               ^\n"},
+        {"\t'\xc3\xa9'\t$", "\t'é'\t$\n\t   \t^\n"},
+        // An error inside a character's bytes points at that character.
+        {"caf\xc3\xa9", "café\n   ^\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const auto r = dump({}, row.text);
+        EXPECT_EQ(r.status, 1);
+        const std::size_t message_end = r.err.find('\n');
+        ASSERT_NE(message_end, std::string::npos);
+        EXPECT_EQ(r.err.substr(message_end + 1), row.diagnostic);
+    }
+    // With -k the error on the second byte of é points at é too.
+    const auto k = dump({"-k"}, "caf\xc3\xa9");
+    EXPECT_EQ(k.err,
+              "<stdin>:1:4: error: unrecognised character\ncafé\n   ^\n"
+              "<stdin>:1:5: error: unrecognised character\ncafé\n   ^\n");
+}
+
+// --columns counts columns in the unit it names, as the library's locate does,
+// in the listing, in JSON and in diagnostics; offsets stay in bytes.
+TEST_F(DumpTool, ColumnsInTheUnitAsked) {
+    const std::string text =
+        "x\xc3\xa9 := '\xf0\x9f\x98\x80\xe6\x97\xa5' + \xff\n\t\xe2\x82\xac $ 1..2 ; caf\xc3\xa9";
+    const struct {
+        const char* name;
+        exprlex::text_unit unit;
+    } units[] = {{"bytes", exprlex::text_unit::bytes},
+                 {"code-points", exprlex::text_unit::code_points},
+                 {"utf16", exprlex::text_unit::utf16}};
+    for (const auto& u : units) {
+        SCOPED_TRACE(u.name);
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"--columns", u.name},
+                                                     {std::string("--columns=") + u.name}}) {
+            std::vector<std::string> json_args = args;
+            json_args.insert(json_args.end(), {"--json", "-k", "--max-errors", "0"});
+            const auto r = dump(json_args, text);
+            EXPECT_EQ(r.status, 1);
+            const auto out = lines(r.out);
+            ASSERT_GT(out.size(), 10u);
+            std::string diagnostics;
+            for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+                json_check::value v;
+                ASSERT_TRUE(json_check::read_utf8(out[i], v)) << out[i];
+                const std::size_t offset = std::stoul(v.fields["offset"].s);
+                const exprlex::position want = exprlex::locate(text, offset, u.unit);
+                EXPECT_EQ(v.fields["line"].s, std::to_string(want.line)) << out[i];
+                EXPECT_EQ(v.fields["column"].s, std::to_string(want.column)) << out[i];
+                if (v.fields["name"].s.find("error") != std::string::npos) {
+                    const exprlex::position at = exprlex::locate(text, offset, u.unit);
+                    diagnostics += "<stdin>:" + std::to_string(at.line) + ":" +
+                                   std::to_string(at.column) + ": error: ";
+                }
+            }
+            std::string messages;
+            for (const std::string& line : lines(r.err)) {
+                if (line.rfind("<stdin>:", 0) == 0) {
+                    messages += line.substr(0, line.find(": error: ") + 9);
+                }
+            }
+            EXPECT_EQ(messages, diagnostics);
+        }
+    }
+    // The listing's LINE:COL too; bytes are the default.
+    EXPECT_EQ(dump({"--columns", "utf16"}, "'\xf0\x9f\x98\x80' + x").out,
+              "1:2       string        😀\n1:6       +             +\n1:8       symbol        x\n");
+    EXPECT_EQ(dump({}, "'\xf0\x9f\x98\x80' + x").out,
+              "1:2       string        😀\n1:8       +             +\n1:10      symbol        x\n");
+    const auto bad = dump({"--columns", "chars"}, "x");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(
+        bad.err,
+        "exprlex-dump: invalid argument 'chars' for '--columns'\nTry 'exprlex-dump --help'.\n");
 }
 
 TEST_F(DumpTool, ErrorGivesDiagnosticWithCaretAndStatusOne) {
@@ -181,10 +392,11 @@ TEST_F(DumpTool, ErrorAtTheEndListsOnlyBytesOfTheInput) {
 
 // The validator itself must reject what is not JSON, or the test above proves nothing.
 TEST(JsonCheck, RejectsWhatIsNotJson) {
-    EXPECT_TRUE(json_check::is_json("{\"a\":[1,-2.5e3,true,null,\"\\u00e9\\n\"]}"));
-    for (const std::string bad :
-         {"", "{", "{\"a\":}", "{\"a\":1,}", "{\"a\" 1}", "[1 2]", "\"\xe9\"", "\"a\nb\"",
-          "\"\\x41\"", "\"\\u12\"", "01", "{} {}", "tru"}) {
+    EXPECT_TRUE(
+        json_check::is_json("{\"a\":[1,-2.5e3,true,null,\"\\u00e9\\n\xc3\xa9\\ud83d\\ude00\"]}"));
+    for (const std::string bad : {"", "{", "{\"a\":}", "{\"a\":1,}", "{\"a\" 1}", "[1 2]",
+                                  "\"\xe9\"", "\"\xc3\"", "\"a\nb\"", "\"\\x41\"", "\"\\u12\"",
+                                  "\"\\ud83d\"", "\"\\ude00\"", "01", "{} {}", "tru"}) {
         EXPECT_FALSE(json_check::is_json(bad)) << bad;
     }
 }
@@ -195,8 +407,8 @@ TEST_F(DumpTool, JsonFields) {
     EXPECT_EQ(
         r.out,
         "{\"kind\":8,\"name\":\"symbol\",\"text\":\"a\",\"offset\":0,\"line\":1,\"column\":1}\n"
-        "{\"kind\":9,\"name\":\"string\",\"text\":\"b\\n\\\"\\u00e9\",\"offset\":4,\"line\":2,"
-        "\"column\":3}\n"
+        "{\"kind\":9,\"name\":\"string\",\"text\":\"b\\n\\\"\\ufffd\",\"text_bytes\":\"620a22e9\","
+        "\"offset\":4,\"line\":2,\"column\":3}\n"
         "{\"input\":\"<stdin>\",\"ok\":true,\"end_offset\":10}\n");
 }
 
@@ -381,6 +593,18 @@ TEST_F(DumpTool, LongSourceLinesAreCutAroundTheCaret) {
     const std::string shown = "..." + std::string(511, 'a') + " $ " + std::string(510, 'b') + "...";
     EXPECT_EQ(r.err, "<stdin>:1:2006: error: unrecognised character\n" + shown + "\n" +
                          std::string(3 + 512, ' ') + "^\n");
+    // A cut never falls inside a character, and the caret counts characters.
+    std::string accents;
+    for (int i = 0; i < 1000; ++i) {
+        accents += "\xc3\xa9";
+    }
+    std::string shown_accents = "...";
+    for (int i = 0; i < 254; ++i) {
+        shown_accents += "\xc3\xa9";
+    }
+    EXPECT_EQ(dump({"-"}, "'" + accents + "'  $").err,
+              "<stdin>:1:2005: error: unrecognised character\n" + shown_accents + "'  $\n" +
+                  std::string(3 + 254 + 3, ' ') + "^\n");
     const std::string whole(1000, 'c');
     EXPECT_EQ(dump({"-"}, whole + " $").err, "<stdin>:1:1002: error: unrecognised character\n" +
                                                  whole + " $\n" + std::string(1001, ' ') + "^\n");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "exprlex/exprlex.hpp"
@@ -66,6 +67,36 @@ TEST(KindName, EveryCodeIsNamedAndUnknownCodesAreMarked) {
             EXPECT_STRNE(name, "<unknown>");
         }
     }
+}
+
+// The table gives every kind once, each code below the limit; is_kind holds
+// for its codes alone, which are the ones with a name, and find_kind gives
+// each its own row, whose words kind_name, kind_family and error_message give.
+TEST(KindTable, IsKindAndTheLimitFollowTheTable) {
+    std::set<int> codes;
+    std::set<std::string> names;
+    for (const exprlex::kind_info& k : exprlex::kind_table) {
+        const int code = static_cast<int>(k.kind);
+        SCOPED_TRACE(code);
+        EXPECT_TRUE(codes.insert(code).second);
+        EXPECT_TRUE(names.insert(k.name).second);
+        EXPECT_GE(code, 0);
+        EXPECT_LT(code, exprlex::kind_code_limit);
+        EXPECT_EQ(exprlex::find_kind(k.kind), &k);
+        EXPECT_STREQ(kind_name(k.kind), k.name);
+        EXPECT_STREQ(exprlex::kind_family(k.kind), k.family);
+        EXPECT_STREQ(exprlex::error_message(k.kind), k.message);
+    }
+    EXPECT_EQ(codes.size(), 36u);
+    EXPECT_EQ(*codes.rbegin() + 1, exprlex::kind_code_limit);
+    for (int code = -300; code <= 300; ++code) {
+        const auto kind = static_cast<token_kind>(code);
+        EXPECT_EQ(exprlex::is_kind(kind), codes.count(code) == 1) << code;
+        EXPECT_EQ(exprlex::is_kind(kind), std::string(kind_name(kind)) != "<unknown>") << code;
+    }
+    static_assert(exprlex::is_kind(token_kind::greater) && !exprlex::is_kind(token_kind{5}),
+                  "is_kind is a constant expression");
+    static_assert(exprlex::kind_code_limit == '}' + 1, "'}' has the largest code");
 }
 
 // Every kind the lexer produces for real text has a name of its own.

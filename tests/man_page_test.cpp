@@ -92,7 +92,8 @@ TEST(ManPage, ListsTheOptionsOfHelpAndNoOther) {
     ASSERT_EQ(help.status, 0);
     const std::set<std::string> listed = options_in(help.out);
     // The help names these; finding none would make the check below vacuous.
-    for (const char* known : {"--json", "-k", "--max-errors", "-h", "--help", "--version", "--"}) {
+    for (const char* known :
+         {"--json", "-k", "--max-errors", "--columns", "-h", "--help", "--version", "--"}) {
         EXPECT_EQ(listed.count(known), 1u) << known;
     }
     const std::set<std::string> described =

@@ -35,7 +35,7 @@ struct group {
 
 // The kind whose name kind_name gives, among every code a token can have.
 inline exprlex::token_kind kind_named(const std::string& name) {
-    for (int code = 0; code < 128; ++code) {
+    for (int code = 0; code < exprlex::kind_code_limit; ++code) {
         const auto kind = static_cast<exprlex::token_kind>(code);
         if (name == exprlex::kind_name(kind)) {
             return kind;

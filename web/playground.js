@@ -12,6 +12,8 @@ const DEBOUNCE_FROM = 64 * 1024;
 const MAX_SCROLL_HEIGHT = 8000000;
 // A table cell shows at most this many characters of a token's text.
 const CELL_CHARS = 200;
+// A diagnostic shows a source line of more than twice this many bytes only this near its caret.
+const DIAGNOSTIC_AROUND = 80;
 
 const examples = [
   ['The README example', "rate := base * 1.5e3 + 'it\\'s' # comment\n / $"],
@@ -75,6 +77,17 @@ const kindOf = (i) => run.kinds[i];
 const beginOf = (i) => run.begins[i];
 const endOf = (i) => run.ends[i];
 const family = (kind) => kindFamily(kind);
+
+// s cut to its first n characters (code points, so no surrogate pair is split), with … when cut.
+function cutAt(s, n) {
+  if (s.length <= n) return s;
+  const chars = Array.from(s);
+  return chars.length <= n ? s : `${chars.slice(0, n).join('')}…`;
+}
+
+// The exact bytes of a token of exprlex/dump's JSON: its text_bytes where a byte is not UTF-8.
+const textBytes = (t) => (t.text_bytes === undefined ? encoder.encode(t.text)
+  : Uint8Array.from(t.text_bytes.match(/../g) ?? [], (h) => parseInt(h, 16)));
 
 const html = (s) => s.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
 
@@ -343,7 +356,7 @@ const tableList = new VirtualList($('table-body'), cssPixels('--table-row'), (fi
   for (let i = first; i < last; i++) {
     const t = tokenJson(i);
     let listing = run.dump.text(i);
-    if (listing.length > CELL_CHARS) listing = `${listing.slice(0, CELL_CHARS)}…`;
+    listing = cutAt(listing, CELL_CHARS);
     const fam = family(t.kind);
     const sel = i === selected ? ' selected' : '';
     out += `<div class="trow tok-row-${fam}${sel}" role="row" data-i="${i}" data-family="${fam}">`
@@ -359,16 +372,10 @@ const tableList = new VirtualList($('table-body'), cssPixels('--table-row'), (fi
 function diagnostic(k) {
   let lines = run.diagnostics.get(k);
   if (!lines) {
-    lines = run.dump.diagnostic(k).split('\n').slice(0, 3);
+    // A long source line only around its caret, cut by exprlex-dump's code,
+    // which keeps the caret under its character.
+    lines = run.dump.diagnostic(k, { around: DIAGNOSTIC_AROUND }).split('\n').slice(0, 3);
     while (lines.length < 3) lines.push('');
-    // Show a long source line only around its caret.
-    const caret = lines[2].indexOf('^');
-    if (lines[1].length > 160) {
-      const from = Math.max(0, caret - 60);
-      const cut = (s) => (from > 0 ? '…' : '') + s.slice(from, from + 160);
-      lines[1] = cut(lines[1]) + (from + 160 < lines[1].length ? '…' : '');
-      lines[2] = from > 0 ? ` ${lines[2].slice(from)}` : lines[2];
-    }
     run.diagnostics.set(k, lines);
   }
   return lines;
@@ -404,12 +411,12 @@ function showDetail(i) {
       + ` · <span class="k">token</span> #${i} · <span class="k">offset</span> ${t.offset}`
       + ` · <span class="k">line</span> ${t.line} · <span class="k">column</span> ${t.column}`
       + ` · <span class="k">bytes</span> ${begin}–${end}`,
-    `<span class="k">text</span> <span class="v">${html(listing.length > 2000 ? `${listing.slice(0, 2000)}…` : listing)}</span>`,
+    `<span class="k">text</span> <span class="v">${html(cutAt(listing, 2000))}</span>`,
     `<span class="k">source</span> <span class="v">${bytesHtml(run.bytes, begin, Math.min(end, begin + 2000))}${end - begin > 2000 ? '…' : ''}</span>`,
   ];
   if (family(t.kind) === 'string') {
-    const value = Uint8Array.from(t.text.slice(0, 2000), (c) => c.charCodeAt(0));
-    rows.push(`<span class="k">value</span> <span class="v tok-string">${bytesHtml(value, 0, value.length)}</span>`);
+    const value = textBytes(t);
+    rows.push(`<span class="k">value</span> <span class="v tok-string">${bytesHtml(value, 0, Math.min(value.length, 2000))}${value.length > 2000 ? '…' : ''}</span>`);
   }
   if (family(t.kind) === 'error') {
     const k = lastAtMost(run.errors, run.errors.length, i);

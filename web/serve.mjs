@@ -1,4 +1,7 @@
-// Serves a folder on 127.0.0.1: `node serve.mjs FOLDER [PORT]`, the port from $PORT or 8000.
+// Serves a folder on 127.0.0.1: `node serve.mjs [--build-step] FOLDER [PORT]`, the port from
+// $PORT or 8000. Until stopped (Ctrl-C, or SIGTERM), which ends it with status 0 and one line.
+// As the serve workflow's build step (--build-step) a taken port too ends it with status 0, so
+// that the build tool adds no lines of its own to the one that says why.
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, resolve, sep } from 'node:path';
@@ -45,9 +48,11 @@ export function serve(root, port = 0) {
 }
 
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  const [root, port = process.env.PORT || '8000'] = process.argv.slice(2);
+  const args = process.argv.slice(2);
+  const buildStep = args[0] === '--build-step';
+  const [root, port = process.env.PORT || '8000'] = buildStep ? args.slice(1) : args;
   if (!root) {
-    console.error('usage: node serve.mjs FOLDER [PORT]');
+    console.error('usage: node serve.mjs [--build-step] FOLDER [PORT]');
     process.exit(2);
   }
   if (!/^\d+$/.test(port) || Number(port) > 65535) {
@@ -62,7 +67,14 @@ if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.ur
     console.error(e.code === 'EADDRINUSE'
       ? `port ${port} is taken: set PORT to another`
       : `cannot serve on port ${port}: ${e.message}`);
-    process.exit(1);
+    process.exit(buildStep ? 0 : 1);
+  }
+  // Ready to stop before saying it serves.
+  for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+    process.on(signal, () => {
+      console.log('stopped');
+      process.exit(0);
+    });
   }
   console.log(`serving ${root} at http://127.0.0.1:${server.address().port}/ (Ctrl-C stops)`);
 }

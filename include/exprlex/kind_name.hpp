@@ -1,4 +1,5 @@
-// Printable names of token kinds and messages of failures, for diagnostics and dumps.
+// Printable names of token kinds and messages of failures, for diagnostics and
+// dumps, as the kinds' table (kind_table in token.hpp) gives them.
 #pragma once
 
 #include "exprlex/token.hpp"

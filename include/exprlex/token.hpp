@@ -11,33 +11,133 @@
 
 namespace exprlex {
 
-/// Kind codes. A lone operator character is stored under its own character
-/// code (for example '+' is 43), so the named codes stay below 33, the smallest
-/// operator character, and '<', '=', '>' share their codes with less, equal and
-/// greater. A scanner hands out comment and blank only when its scan_options
-/// ask for them.
+/// Every kind a token can have, one row each: the one table that the enum,
+/// kind_name(), kind_family(), error_message(), is_kind() and kind_code_limit
+/// come from. NAMED(enumerator, code, family, message) is a kind with a name
+/// of its own, LONE(name, family) a lone operator character stored under its
+/// own code, which is its name's one character. A lone operator character
+/// has its own code (for example '+' is 43), so the named codes stay below 33,
+/// the smallest operator character, and '<', '=', '>' share their codes with
+/// less, equal and greater. A scanner hands out comment and blank only when
+/// its scan_options ask for them.
+#define EXPRLEX_KINDS(NAMED, LONE)                                 \
+    NAMED(none, 0, "", "")                                         \
+    NAMED(error, 1, "error", "unrecognised character")             \
+    NAMED(symbol_error, 2, "error", "malformed symbol")            \
+    NAMED(number_error, 3, "error", "malformed number")            \
+    NAMED(string_error, 4, "error", "unterminated string literal") \
+    NAMED(end_of_input, 6, "operator", "")                         \
+    NAMED(number, 7, "number", "")                                 \
+    NAMED(symbol, 8, "symbol", "")                                 \
+    NAMED(string, 9, "string", "")                                 \
+    NAMED(assign, 10, "operator", "")                              \
+    NAMED(shift_right, 11, "operator", "")                         \
+    NAMED(shift_left, 12, "operator", "")                          \
+    NAMED(less_equal, 13, "operator", "")                          \
+    NAMED(not_equal, 14, "operator", "")                           \
+    NAMED(greater_equal, 15, "operator", "")                       \
+    NAMED(comment, 16, "comment", "")                              \
+    NAMED(blank, 17, "blank", "")                                  \
+    NAMED(less, 60, "operator", "")                                \
+    NAMED(equal, 61, "operator", "")                               \
+    NAMED(greater, 62, "operator", "")                             \
+    LONE("!", "operator")                                          \
+    LONE("%", "operator")                                          \
+    LONE("(", "operator")                                          \
+    LONE(")", "operator")                                          \
+    LONE("*", "operator")                                          \
+    LONE("+", "operator")                                          \
+    LONE(",", "operator")                                          \
+    LONE("-", "operator")                                          \
+    LONE("/", "operator")                                          \
+    LONE(":", "operator")                                          \
+    LONE("?", "operator")                                          \
+    LONE("[", "operator")                                          \
+    LONE("]", "operator")                                          \
+    LONE("^", "operator")                                          \
+    LONE("{", "operator")                                          \
+    LONE("}", "operator")
+
+/// Kind codes: the named rows of EXPRLEX_KINDS. A lone operator character has
+/// no enumerator; its kind is its own code (see operator_kind()).
 enum class token_kind : std::int32_t {
-    none = 0,
-    error = 1,
-    symbol_error = 2,
-    number_error = 3,
-    string_error = 4,
-    end_of_input = 6,
-    number = 7,
-    symbol = 8,
-    string = 9,
-    assign = 10,
-    shift_right = 11,
-    shift_left = 12,
-    less_equal = 13,
-    not_equal = 14,
-    greater_equal = 15,
-    comment = 16,
-    blank = 17,
-    less = 60,
-    equal = 61,
-    greater = 62,
+#define EXPRLEX_KIND_ENUMERATOR(enumerator, code, family, message) enumerator = code,
+#define EXPRLEX_KIND_LONE_SKIPPED(name, family)
+    EXPRLEX_KINDS(EXPRLEX_KIND_ENUMERATOR, EXPRLEX_KIND_LONE_SKIPPED)
+#undef EXPRLEX_KIND_ENUMERATOR
+#undef EXPRLEX_KIND_LONE_SKIPPED
 };
+
+/// What the table says of one kind.
+struct kind_info {
+    token_kind kind;      ///< its code
+    const char* name;     ///< as kind_name() gives it
+    const char* family;   ///< as kind_family() gives it
+    const char* message;  ///< as error_message() gives it
+};
+
+/// Every kind, in the order of EXPRLEX_KINDS.
+inline constexpr kind_info kind_table[] = {
+#define EXPRLEX_KIND_NAMED_ROW(enumerator, code, family, message) \
+    {token_kind::enumerator, #enumerator, family, message},
+#define EXPRLEX_KIND_LONE_ROW(name, family) \
+    {static_cast<token_kind>(static_cast<unsigned char>(name[0])), name, family, ""},
+    EXPRLEX_KINDS(EXPRLEX_KIND_NAMED_ROW, EXPRLEX_KIND_LONE_ROW)
+#undef EXPRLEX_KIND_NAMED_ROW
+#undef EXPRLEX_KIND_LONE_ROW
+};
+
+namespace detail {
+
+constexpr std::int32_t largest_kind_code() noexcept {
+    std::int32_t largest = 0;
+    for (const kind_info& k : kind_table) {
+        largest = static_cast<std::int32_t>(k.kind) > largest ? static_cast<std::int32_t>(k.kind)
+                                                              : largest;
+    }
+    return largest;
+}
+
+}  // namespace detail
+
+/// One more than the largest kind code: every kind's code is at least 0 and
+/// below it.
+inline constexpr std::int32_t kind_code_limit = detail::largest_kind_code() + 1;
+
+namespace detail {
+
+/// The row of kind_table for each code below kind_code_limit, or -1.
+struct kind_rows {
+    signed char row[kind_code_limit];
+};
+
+constexpr kind_rows make_kind_rows() noexcept {
+    kind_rows rows{};
+    for (std::int32_t code = 0; code < kind_code_limit; ++code) {
+        rows.row[code] = -1;
+    }
+    signed char at = 0;
+    for (const kind_info& k : kind_table) {
+        rows.row[static_cast<std::int32_t>(k.kind)] = at++;
+    }
+    return rows;
+}
+
+inline constexpr kind_rows kind_rows_by_code = make_kind_rows();
+
+}  // namespace detail
+
+/// True for a code that a kind of the table has.
+constexpr bool is_kind(token_kind k) noexcept {
+    const auto code = static_cast<std::int32_t>(k);
+    return code >= 0 && code < kind_code_limit && detail::kind_rows_by_code.row[code] >= 0;
+}
+
+/// The table's row of a kind, or null for a code that no kind has.
+constexpr const kind_info* find_kind(token_kind k) noexcept {
+    return is_kind(k) ? &kind_table[detail::kind_rows_by_code.row[static_cast<std::int32_t>(k)]]
+                      : nullptr;
+}
 
 /// What a scanner hands out besides the tokens of the language, as flags that
 /// combine with |: each comment as a token of kind comment, each run of blanks

@@ -141,7 +141,7 @@ describe('wrong arguments', () => {
   test('a kind that is no integer, or an offset', () => {
     for (const f of [kindName, kindFamily, errorMessage]) {
       for (const value of [undefined, '8', 1.5, NaN, null]) assert.throws(() => f(value), { name: 'TypeError', message: /kind must be an integer/ });
-      assert.throws(() => f(2 ** 31), { name: 'RangeError', message: /32-bit/ });
+      for (const code of [2 ** 31, -(2 ** 31) - 1, 2 ** 70]) assert.throws(() => f(code), { name: 'RangeError', message: /32-bit/ });
     }
     const lines = lineIndex('ab');
     for (const value of [undefined, '1', 0.5, {}]) assert.throws(() => lines.locate(value), { name: 'TypeError', message: /^locate: offset must be an integer/ });

@@ -4,7 +4,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Kind, kindFamily, kindName, lineIndex, scan, tokenize, unescape } from 'exprlex';
 import { dump } from 'exprlex/dump';
-import { generator, latin1, randomBytes, randomText, runDump, viewOffset } from './helpers.mjs';
+import { bytesForm, generator, latin1, randomBytes, randomText, runDump, viewOffset } from './helpers.mjs';
 
 const encoder = new TextEncoder();
 
@@ -62,7 +62,7 @@ describe('against exprlex-dump', () => {
         const e = expected[i];
         assert.equal(d.count, e.tokens.length);
         for (let k = 0; k < d.count; k++) {
-          assert.deepEqual(trimEndError(JSON.parse(d.json(k)), bytes), trimEndError(e.tokens[k], bytes));
+          assert.deepEqual(trimEndError(bytesForm(JSON.parse(d.json(k))), bytes), trimEndError(e.tokens[k], bytes));
         }
         assert.deepEqual(Array.from(d.errors, (_, k) => d.diagnostic(k)), e.diagnostics);
         assert.equal(d.summary(), e.line);
@@ -78,7 +78,22 @@ describe('against exprlex-dump', () => {
     assert.deepEqual(Array.from({ length: fromString.count }, (_, k) => fromString.json(k)),
       Array.from({ length: fromBytes.count }, (_, k) => fromBytes.json(k)));
     assert.deepEqual([...fromString.offsets], [...scan(encoder.encode(s))].map((t) => t.offset));
-    assert.equal(fromString.text(2), 'caf\\xc3\\xa9\\n');
+    assert.equal(fromString.text(2), 'caf\u00e9\\n');
+    assert.equal(JSON.parse(fromString.json(2)).text, 'caf\u00e9\n');
     assert.equal(fromString.diagnostic(2), "input:2:2: error: unrecognised character\n\t$ 1..2\n\t^");
+    // A byte that is not UTF-8 is \xNN in the listing, U+FFFD and text_bytes in JSON.
+    const latin = dump(Uint8Array.of(0x27, 0x63, 0xe9, 0x27));
+    assert.equal(latin.text(0), 'c\\xe9');
+    assert.deepEqual(JSON.parse(latin.json(0)), { kind: Kind.string, name: 'string', text: 'c\ufffd', text_bytes: '63e9', offset: 1, line: 1, column: 2 });
+  });
+
+  test('a diagnostic cuts a long line around its caret, at characters, when asked', () => {
+    const line = `'${'\u65e5'.repeat(20)}' $ ${'b'.repeat(30)}`;
+    const d = dump(line);
+    assert.equal(d.diagnostic(0), `input:1:64: error: unrecognised character\n${line}\n${' '.repeat(43)}^`);
+    // 21 bytes before the caret begin inside a character of three: the cut moves past it.
+    assert.equal(d.diagnostic(0, { around: 21 }),
+      `input:1:64: error: unrecognised character\n...${'\u65e5'.repeat(6)}' $ ${'b'.repeat(19)}...\n${' '.repeat(3 + 12 + 2)}^`);
+    assert.throws(() => d.diagnostic(0, { around: -1 }), { name: 'RangeError', message: /around/ });
   });
 });

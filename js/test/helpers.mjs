@@ -67,8 +67,41 @@ export function randomBytes(g, length = 40) {
   return Uint8Array.from(out);
 }
 
+// bytes as text, each byte of no well-formed UTF-8 sequence U+FFFD (not each
+// maximal run of them, as TextDecoder has it).
+export function replacedPerByte(bytes) {
+  const strict = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
+  let out = '';
+  for (let i = 0; i < bytes.length;) {
+    let n = 1;
+    for (; n <= 4; n++) {
+      try {
+        out += strict.decode(bytes.subarray(i, i + n));
+        break;
+      } catch {
+        // not a whole sequence yet
+      }
+    }
+    if (n > 4) {
+      out += '\ufffd';
+      n = 1;
+    }
+    i += n;
+  }
+  return out;
+}
+
+// A token of exprlex-dump --json with its text as one code point per byte:
+// the exact bytes of text_bytes where a byte was not UTF-8, else the text's UTF-8 form.
+export function bytesForm(o) {
+  const { text_bytes: exact, ...rest } = o;
+  const bytes = exact === undefined ? new TextEncoder().encode(o.text) : Buffer.from(exact, 'hex');
+  if (exact !== undefined && replacedPerByte(bytes) !== o.text) throw new Error(`text and text_bytes differ: ${JSON.stringify(o)}`);
+  return { ...rest, text: latin1(bytes) };
+}
+
 // exprlex-dump --json (and -k) over texts, each in a file of its own, in one run:
-// for each text its tokens, closing line and diagnostics.
+// for each text its tokens (in bytesForm), closing line and diagnostics.
 export function runDump(texts, { keepGoing = false } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'exprlex-js-'));
   try {
@@ -81,18 +114,18 @@ export function runDump(texts, { keepGoing = false } = {}) {
     if (run.status !== 0 && run.status !== 1) throw new Error(`${dumpTool} failed: ${run.stderr}`);
     const results = [];
     let tokens = [];
-    for (const line of run.stdout.toString('latin1').split('\n')) {
+    for (const line of run.stdout.toString('utf8').split('\n')) {
       if (line === '') continue;
       const object = JSON.parse(line);
       if ('input' in object) {
         results.push({ tokens, summary: object, line, diagnostics: [] });
         tokens = [];
       } else {
-        tokens.push(object);
+        tokens.push(bytesForm(object));
       }
     }
     // Each diagnostic is three lines and begins with its input's name.
-    const lines = run.stderr.toString('latin1').split('\n');
+    const lines = run.stderr.toString('utf8').split('\n');
     for (let i = 0; i + 2 < lines.length; i += 3) {
       const index = Number(lines[i].match(/^t(\d+):/)[1]);
       results[index].diagnostics.push(lines.slice(i, i + 3).join('\n'));

@@ -15,9 +15,8 @@
 
 namespace binding {
 
-// Kind codes fit in seven bits: named codes stay below 33 and the others are
-// ASCII operator characters.
-constexpr int kind_code_count = 128;
+// Every kind code is below the library's limit.
+constexpr int kind_code_count = exprlex::kind_code_limit;
 
 // The Kind member of a code, or null for a code that no kind has. Filled
 // once, by set_kinds, when the package is imported.

@@ -32,7 +32,8 @@ py::object steal(PyObject* o) {
                          Py_TYPE(got.ptr())->tp_name);
 }
 
-// The kind of an int argument; an int out of the codes' range is no kind.
+// The kind of an int argument, which must fit in 32 bits, as JavaScript's
+// functions ask; an int of no kind within them is no error.
 exprlex::token_kind kind_argument(py::handle kind, const char* function) {
     if (!PyLong_Check(kind.ptr())) {
         type_error(function, "a Kind or an int", kind);
@@ -43,7 +44,11 @@ exprlex::token_kind kind_argument(py::handle kind, const char* function) {
         throw py::error_already_set();
     }
     if (overflow != 0 || code < INT32_MIN || code > INT32_MAX) {
-        return static_cast<exprlex::token_kind>(-1);
+        const std::string message = std::string(function) +
+                                    "() argument must be a 32-bit integer, not " +
+                                    py::str(kind).cast<std::string>();
+        PyErr_SetString(PyExc_OverflowError, message.c_str());
+        throw py::error_already_set();
     }
     return static_cast<exprlex::token_kind>(code);
 }
@@ -212,7 +217,8 @@ PYBIND11_MODULE(_exprlex, m) {
         [](py::handle kind) { return exprlex::kind_name(kind_argument(kind, "kind_name")); },
         "kind_name(kind, /)\n--\n\n"
         "The library's name of a kind code: 'symbol', 'less_equal', ..., the character\n"
-        "itself for a lone operator character ('+'), and '<unknown>' for any other code.");
+        "itself for a lone operator character ('+'), and '<unknown>' for any other code;\n"
+        "OverflowError for an int outside the 32-bit range.");
 
     m.def(
         "error_message",
@@ -293,9 +299,9 @@ PYBIND11_MODULE(_exprlex, m) {
         []() {
             py::list out;
             for (int code = 0; code < binding::kind_code_count; ++code) {
-                const char* name = exprlex::kind_name(static_cast<exprlex::token_kind>(code));
-                if (std::string_view(name) != "<unknown>") {
-                    out.append(py::make_tuple(code, name));
+                const auto kind = static_cast<exprlex::token_kind>(code);
+                if (exprlex::is_kind(kind)) {
+                    out.append(py::make_tuple(code, exprlex::kind_name(kind)));
                 }
             }
             return out;

@@ -4,7 +4,6 @@
 // After Python.h, which binding.hpp includes first.
 #include <structmember.h>
 
-#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -352,8 +351,7 @@ PyObject* kind_object(int code) {
 bool set_kinds(PyObject* kind_class) {
     PyObject* made[kind_code_count] = {};
     for (int code = 0; code < kind_code_count; ++code) {
-        if (std::strcmp(exprlex::kind_name(static_cast<exprlex::token_kind>(code)), "<unknown>") ==
-            0) {
+        if (!exprlex::is_kind(static_cast<exprlex::token_kind>(code))) {
             continue;
         }
         made[code] = PyObject_CallFunction(kind_class, "i", code);

@@ -52,14 +52,21 @@ def test_kind_formats_its_code_for_a_numbers_format():
         (43, "+", "", "operator"),
         (0, "none", "", ""),
         (5, "<unknown>", "", ""),
-        (2**70, "<unknown>", "", ""),
-        (-(2**70), "<unknown>", "", ""),
+        (2**31 - 1, "<unknown>", "", ""),
+        (-(2**31), "<unknown>", "", ""),
     ],
 )
 def test_names_messages_and_families(kind, name, message, family):
     assert exprlex.kind_name(kind) == name
     assert exprlex.error_message(kind) == message
     assert exprlex.kind_family(kind) == family
+
+
+@pytest.mark.parametrize("code", [2**31, -(2**31) - 1, 2**70, -(2**70)])
+@pytest.mark.parametrize("function", [exprlex.kind_name, exprlex.error_message, exprlex.kind_family])
+def test_a_code_outside_32_bits_is_refused_as_javascript_refuses_it(function, code):
+    with pytest.raises(OverflowError, match=rf"{function.__name__}\(\) argument must be a 32-bit integer, not {code}"):
+        function(code)
 
 
 def test_token_fields_compare_hash_and_print():

@@ -29,6 +29,24 @@ texts = st.one_of(
 )
 
 
+def replaced_per_byte(data):
+    """data as text, each byte of no well-formed UTF-8 sequence U+FFFD (not
+    each maximal run of them, as Python's own "replace" has it)."""
+    out, i = [], 0
+    while i < len(data):
+        for n in (1, 2, 3, 4):
+            try:
+                out.append(data[i:i + n].decode("utf-8"))
+                i += n
+                break
+            except UnicodeDecodeError:
+                pass
+        else:
+            out.append("\ufffd")
+            i += 1
+    return "".join(out)
+
+
 def dump(program, tmp_path, datas, keep_going):
     """The dump's listing of each text: (tokens, summary) per text."""
     paths = []
@@ -45,8 +63,14 @@ def dump(program, tmp_path, datas, keep_going):
             listings.append((tokens, record))
             tokens = []
         else:
-            # Each code point of a text stands for one byte.
-            record["text"] = record["text"].encode("latin-1")
+            # The text as written, with its exact bytes beside it where a
+            # byte is not UTF-8 and the text holds U+FFFD in its place.
+            exact = record.pop("text_bytes", None)
+            if exact is None:
+                record["text"] = record["text"].encode("utf-8")
+            else:
+                assert record["text"] == replaced_per_byte(bytes.fromhex(exact)) != exact, record
+                record["text"] = bytes.fromhex(exact)
             tokens.append(record)
     assert len(listings) == len(datas)
     return listings

@@ -17,13 +17,15 @@
 namespace {
 
 const char usage[] =
-    "usage: exprlex-dump [--json] [-k] [--max-errors N] [--comments] [--blanks]\n"
-    "                    [--] [FILE...]\n"
+    "usage: exprlex-dump [--json] [-k] [--max-errors N] [--columns UNIT] [--comments]\n"
+    "                    [--blanks] [--] [FILE...]\n"
     "       exprlex-dump --help | --version\n"
     "\n"
     "Tokenizes each FILE whole, or standard input when no FILE is named or\n"
     "FILE is '-', and writes one token per line: LINE:COL, the kind's name and\n"
-    "the token's text, with \\n, \\r, \\t, \\\\ and \\xNN escapes.\n"
+    "the token's text as written: UTF-8 characters as they are, and \\n, \\r,\n"
+    "\\t, \\\\ and \\xNN escapes for control characters and bytes that are not\n"
+    "UTF-8.\n"
     "\n"
     "  --json            write JSON Lines: one object per token, then one per\n"
     "                    input with \"ok\" and \"end_offset\"\n"
@@ -31,6 +33,8 @@ const char usage[] =
     "                    error, not only the first\n"
     "  --max-errors N    write at most N diagnostics per input (default 20),\n"
     "                    then one line that counts the rest; 0 for no limit\n"
+    "  --columns UNIT    count columns in bytes (the default), code-points or\n"
+    "                    utf16 (UTF-16 code units)\n"
     "  --comments        list each comment as a token of kind comment\n"
     "  --blanks          list each run of blanks as a token of kind blank; with\n"
     "                    --comments, the tokens hold every byte of the text\n"
@@ -149,6 +153,7 @@ struct options {
     bool keep_going = false;
     bool several_inputs = false;
     std::size_t max_errors = default_max_errors;  // 0: no limit
+    exprlex::text_unit columns = exprlex::text_unit::bytes;
     exprlex::scan_options scan = exprlex::scan_options::none;
 };
 
@@ -159,7 +164,7 @@ std::size_t list(output& out, const std::string& name, std::string_view text, co
     if (!opt.json && opt.several_inputs) {
         out.buffer() += "==> " + name + " <==\n";
     }
-    dump::line_tracker lines(text);
+    dump::line_tracker lines(text, opt.columns);
     exprlex::scanner scanner(text, opt.scan);
     exprlex::token_view view;
     // One token, reused, so that its text keeps its storage from token to token.
@@ -209,6 +214,20 @@ int usage_error(const std::string& message) {
     return 2;
 }
 
+// A unit as --columns names it.
+bool parse_unit(const std::string& s, exprlex::text_unit& unit) {
+    if (s == "bytes") {
+        unit = exprlex::text_unit::bytes;
+    } else if (s == "code-points") {
+        unit = exprlex::text_unit::code_points;
+    } else if (s == "utf16") {
+        unit = exprlex::text_unit::utf16;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // A count as --max-errors takes it: decimal digits only.
 bool parse_count(const std::string& s, std::size_t& n) {
     const char* const end = s.data() + s.size();
@@ -241,15 +260,19 @@ int main(int argc, char** argv) {
             opt.scan = opt.scan | exprlex::scan_options::blanks;
         } else if (arg == "-k" || arg == "--keep-going") {
             opt.keep_going = true;
-        } else if (arg == "--max-errors" || arg.rfind("--max-errors=", 0) == 0) {
+        } else if (arg == "--max-errors" || arg.rfind("--max-errors=", 0) == 0 ||
+                   arg == "--columns" || arg.rfind("--columns=", 0) == 0) {
             const std::size_t equals = arg.find('=');
+            const std::string option = arg.substr(0, equals);
             if (equals == std::string::npos && i + 1 == argc) {
                 return usage_error("option '" + arg + "' needs an argument");
             }
             const std::string value =
                 equals != std::string::npos ? arg.substr(equals + 1) : argv[++i];
-            if (!parse_count(value, opt.max_errors)) {
-                return usage_error("invalid argument '" + value + "' for '--max-errors'");
+            const bool valid = option == "--columns" ? parse_unit(value, opt.columns)
+                                                     : parse_count(value, opt.max_errors);
+            if (!valid) {
+                return usage_error("invalid argument '" + value + "' for '" + option + "'");
             }
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(usage, stdout);

@@ -32,6 +32,16 @@ check_installed() {
     [ -n "$pc" ] || { echo "no exprlex.pc in $prefix" >&2; exit 1; }
     export PKG_CONFIG_PATH
     PKG_CONFIG_PATH=$(dirname "$pc")
+    # A package for /usr names plain paths: read the tree it was unpacked into
+    # as the root they lie under.
+    local pc_prefix
+    pc_prefix=$(sed -n 's/^prefix=//p' "$pc")
+    case "$pc_prefix" in
+        '${pcfiledir}'*) unset PKG_CONFIG_SYSROOT_DIR ;;
+        "${prefix: -${#pc_prefix}}")
+            export PKG_CONFIG_SYSROOT_DIR="${prefix%"$pc_prefix"}" ;;
+        *) echo "exprlex.pc names prefix $pc_prefix, not in $prefix" >&2; exit 1 ;;
+    esac
     pkg-config --exact-version="$version" exprlex
     # shellcheck disable=SC2046
     ${CXX:-c++} -std=c++17 "$root/tests/consumer/main.cpp" $(pkg-config --cflags --libs exprlex) \

@@ -40,6 +40,15 @@ for f in include/exprlex/exprlex.hpp lib/libexprlex.a lib/cmake/exprlex/exprlexC
 done
 [ ! -e "$work/no-tests-prefix/bin/exprlex" ] || fail "no-tests: the silent program was installed"
 
+# The run workflow's preset builds and runs the program without GoogleTest.
+echo "-- the run preset, GoogleTest hidden"
+if ! (cd "$root" && cmake --preset run -B "$work/run" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+    > "$work/run.log" 2>&1); then
+    cat "$work/run.log" >&2
+    fail "run: the configure failed"
+fi
+build run --target run
+
 configure no-programs -DEXPRLEX_BUILD_PROGRAMS=OFF
 configure no-examples -DEXPRLEX_BUILD_EXAMPLES=OFF
 configure no-install -DEXPRLEX_INSTALL=OFF

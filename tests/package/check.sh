@@ -143,6 +143,21 @@ for lib in "$work/dev/usr/lib/$multiarch/libexprlex.a" "$work/tgz/exprlex-${vers
         fail "$lib keeps debug information or notes"
     fi
 done
+# pkg-config gives a package for /usr (or /usr/local) plain paths, and a tree
+# meant to move (the tarball) paths relative to its .pc file.
+pc_variable() {
+    PKG_CONFIG_PATH=$(dirname "$1") pkg-config --variable="$2" exprlex
+}
+dev_pc="$work/dev/usr/lib/$multiarch/pkgconfig/exprlex.pc"
+[ "$(pc_variable "$dev_pc" includedir)" = /usr/include ] ||
+    fail "libexprlex-dev's exprlex.pc gives includedir $(pc_variable "$dev_pc" includedir)"
+[ "$(pc_variable "$dev_pc" libdir)" = "/usr/lib/$multiarch" ] ||
+    fail "libexprlex-dev's exprlex.pc gives libdir $(pc_variable "$dev_pc" libdir)"
+DESTDIR="$work/local" cmake --install "$plain" --prefix /usr/local --component development > /dev/null
+[ "$(pc_variable "$work/local/usr/local/lib/pkgconfig/exprlex.pc" includedir)" = /usr/local/include ] ||
+    fail "an install into /usr/local gives another includedir"
+grep -qx 'prefix=${pcfiledir}/../..' "$work/tgz/exprlex-${version}-Linux-$(uname -m)/lib/pkgconfig/exprlex.pc" ||
+    fail "the tarball's exprlex.pc is not relative to its folder"
 # The development package alone builds the consumer, as does the tarball.
 bash "$root/tests/consumer/check.sh" --prefix "$work/dev/usr"
 bash "$root/tests/consumer/check.sh" --prefix "$work/tgz/exprlex-${version}-Linux-$(uname -m)"

@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { Kind, kindFamily as family } from 'exprlex';
+import { dump as dumpModule } from 'exprlex/dump';
 import { serve } from '../serve.mjs';
 import { findBrowser } from '../../js/test/chromium.mjs';
 
@@ -16,40 +17,36 @@ const site = process.env.EXPRLEX_SITE ?? join(repo, 'build/js/site');
 const dumpTool = process.env.EXPRLEX_DUMP ?? join(repo, 'build/default/src/exprlex-dump');
 const shots = process.env.EXPRLEX_SCREENSHOTS ?? join(repo, 'build/js/screenshots');
 
-// A token's text as exprlex-dump lists it, from its JSON text, one code point per byte.
-function listing(text) {
-  let out = '';
-  for (const ch of text) {
-    const c = ch.codePointAt(0);
-    if (c === 10) out += '\\n';
-    else if (c === 13) out += '\\r';
-    else if (c === 9) out += '\\t';
-    else if (c === 92) out += '\\\\';
-    else if (c >= 32 && c < 127) out += ch;
-    else out += `\\x${c.toString(16).padStart(2, '0')}`;
-  }
-  return out.length > 200 ? `${out.slice(0, 200)}…` : out;
-}
+// A token's text as a table cell shows it: at most 200 characters of the listing.
+const cell = (text) => (Array.from(text).length > 200 ? `${Array.from(text).slice(0, 200).join('')}…` : text);
 
-// What exprlex-dump --json (and -k) says of these bytes, in a file named as the page names its text.
+// What exprlex-dump --json (and -k) says of these bytes, in a file named as the page names its text,
+// and each token's text as its listing writes it.
 function dump(bytes, keepGoing) {
   const dir = mkdtempSync(join(tmpdir(), 'exprlex-web-'));
   try {
     writeFileSync(join(dir, 'input'), bytes);
-    const args = ['--json', '--max-errors', '0', ...(keepGoing ? ['-k'] : []), 'input'];
-    const run = spawnSync(dumpTool, args, { cwd: dir, maxBuffer: 1 << 30 });
+    const args = ['--max-errors', '0', ...(keepGoing ? ['-k'] : []), 'input'];
+    const run = spawnSync(dumpTool, ['--json', ...args], { cwd: dir, maxBuffer: 1 << 30 });
     assert.ok(run.status === 0 || run.status === 1, `exprlex-dump failed: ${run.stderr}`);
-    const lines = run.stdout.toString('latin1').split('\n').filter((l) => l !== '');
+    const lines = run.stdout.toString('utf8').split('\n').filter((l) => l !== '');
     const diagnostics = [];
-    const errLines = run.stderr.toString('latin1').split('\n');
+    const errLines = run.stderr.toString('utf8').split('\n');
     for (let i = 0; i + 2 < errLines.length; i += 3) diagnostics.push(errLines.slice(i, i + 3).join('\n'));
-    return { lines, tokens: lines.slice(0, -1).map((l) => JSON.parse(l)), summary: lines.at(-1), diagnostics };
+    const tokens = lines.slice(0, -1).map((l) => JSON.parse(l));
+    // The listing's line of a token: LINE:COL and the name, each padded, then the text.
+    const listed = spawnSync(dumpTool, args, { cwd: dir, maxBuffer: 1 << 30 }).stdout.toString('utf8').split('\n');
+    tokens.forEach((t, i) => {
+      const skip = Math.max(10, `${t.line}:${t.column}`.length + 1) + Math.max(14, t.name.length + 1);
+      t.listing = listed[i].slice(skip);
+    });
+    return { lines, tokens, summary: lines.at(-1), diagnostics };
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
 }
 
-const expectedRow = (t, i) => [String(i), String(t.kind), t.name, listing(t.text), String(t.offset), String(t.line), String(t.column)];
+const expectedRow = (t, i) => [String(i), String(t.kind), t.name, cell(t.listing), String(t.offset), String(t.line), String(t.column)];
 
 const bytesOf = (text) => Buffer.from(text, 'utf8');
 
@@ -178,9 +175,14 @@ async function checkAgainstDump(page, text, keepGoing) {
   const shown = new Set(spans.map((s) => s.i));
   expected.tokens.forEach((t, i) => assert.ok(shown.has(i), `token ${i} (${t.name}) is not in the view`));
 
-  const diagnostics = expected.diagnostics.filter((d) => d.split('\n')[1].length <= 160);
+  // The page cuts a source line of more than 160 bytes to 80 on each side of
+  // the caret, by exprlex-dump's code, as the package's dump module does.
+  const diagnostics = expected.diagnostics.filter((d) => Buffer.byteLength(d.split('\n')[1]) <= 160);
   if (diagnostics.length === expected.diagnostics.length) {
     assert.deepEqual(await errorRows(page), diagnostics, 'errors');
+  } else if (expected.diagnostics.length <= 50) {
+    const d = dumpModule(bytes, { keepGoing, name: 'input' });
+    assert.deepEqual(await errorRows(page), Array.from(d.errors, (_, k) => d.diagnostic(k, { around: 80 })), 'cut errors');
   }
   assert.equal(await page.textContent('#summary'), expected.summary, 'closing line');
   return expected;
@@ -202,6 +204,7 @@ const cases = [
   { name: 'escapes in strings', text: "'\\n\\r\\t\\q\\\\' + 'it\\'s' + 'a\nb' + 'tab\there'" },
   { name: 'control characters and NUL', text: 'a\u0001b\u0000c\u007f d\n\u000b\u000ce\u0008f\u001b' },
   { name: 'a lone surrogate', text: 'x \ud800 y' },
+  { name: 'a long line of wide characters before an error', text: `'${'日本語 é '.repeat(30)}' + $ + '${'😀'.repeat(60)}` },
   { name: 'replacement characters from a pasted file', text: 'x \ufffd\ufffd y \ufffd', how: 'paste' },
 ];
 
@@ -368,6 +371,17 @@ describe('the playground page', () => {
     await page.click(`#view [data-i="${string}"]`);
     await page.mouse.move(1, 1);
     await page.screenshot({ path: join(shots, 'playground.png') });
+    await closePage(page);
+  });
+
+  test('a token of UTF-8 text shows its text and value as written', async () => {
+    const page = await openPage();
+    await setText(page, "x := 'caf\u00e9\\n\u65e5\u672c' + 1");
+    await page.click('#view [data-i="2"]');
+    await page.mouse.move(1, 1);
+    const shown = await page.textContent('#detail');
+    assert.match(shown, /text caf\u00e9\\n\u65e5\u672c/);
+    assert.match(shown, /value caf\u00e9\\x0a\u65e5\u672c/);
     await closePage(page);
   });
 });

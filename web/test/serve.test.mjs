@@ -1,9 +1,9 @@
 // The static server as a person starts it: a free port serves, a taken one says so in one line.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { once } from 'node:events';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -41,6 +41,53 @@ test('a taken port is named in one line and the server exits with status 1', asy
       assert.equal(r.err, `port ${port} is taken: set PORT to another\n`);
       assert.equal(r.out, '');
     }
+  } finally {
+    blocker.close();
+  }
+});
+
+test('as the build step, a taken port says so in one line and ends with status 0', async () => {
+  const blocker = await takenPort();
+  const port = String(blocker.address().port);
+  try {
+    const r = await run(['--build-step', '.', port]);
+    assert.deepEqual([r.code, r.err, r.out], [0, `port ${port} is taken: set PORT to another\n`, '']);
+  } finally {
+    blocker.close();
+  }
+});
+
+test('a stopped server says so in one line and ends with status 0', async () => {
+  for (const signal of ['SIGINT', 'SIGTERM']) {
+    for (const args of [['.', '0'], ['--build-step', '.', '0']]) {
+      const child = spawn(process.execPath, [script, ...args]);
+      let out = '';
+      child.stdout.on('data', (d) => {
+        out += d;
+        if (out.includes('\n') && !child.killed) child.kill(signal);
+      });
+      let err = '';
+      child.stderr.on('data', (d) => { err += d; });
+      const [code] = await once(child, 'exit');
+      assert.equal(code, 0, `${signal} ${args}`);
+      assert.match(out, /^serving \. at http:\/\/127\.0\.0\.1:\d+\/ \(Ctrl-C stops\)\nstopped\n$/);
+      assert.equal(err, '');
+    }
+  }
+});
+
+// The serve target of the build the js preset makes, when it is there.
+const build = fileURLToPath(new URL('../../build/js', import.meta.url));
+test('the serve target adds nothing of the build tool to a taken port\'s line', {
+  skip: !existsSync(join(build, 'build.ninja')) && 'build/js is not configured',
+}, async () => {
+  const blocker = await takenPort();
+  const port = String(blocker.address().port);
+  try {
+    const r = spawnSync('cmake', ['--build', build, '--target', 'serve'], { env: { ...process.env, PORT: port }, encoding: 'utf8' });
+    assert.equal(r.status, 0, r.stdout + r.stderr);
+    const said = (r.stdout + r.stderr).split('\n').filter((l) => l !== '' && !l.startsWith('['));
+    assert.deepEqual(said, [`port ${port} is taken: set PORT to another`]);
   } finally {
     blocker.close();
   }
