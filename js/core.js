@@ -55,11 +55,18 @@ const offsetsAt = wasm.xl_offsets() >>> 2;
 const lengthsAt = wasm.xl_lengths() >>> 2;
 const kindsAt = wasm.xl_kinds();
 
-// Fields of a record, as the module writes them.
-const RECORD = 5;
-export const ESCAPED = 1 << 8;
-const OWNED = 1 << 9;
-export const FAILURE = 1 << 10;
+// The layout of a record, as the module says it writes them.
+const layout = heap32.slice(wasm.xl_record_layout() >>> 2, (wasm.xl_record_layout() >>> 2) + 10);
+export const RECORD = layout[0];
+export const BEGIN = layout[1];
+export const END = layout[2];
+export const TEXT_BEGIN = layout[3];
+export const TEXT_END = layout[4];
+export const KIND = layout[5];
+export const KIND_MASK = layout[6];
+export const ESCAPED = layout[7];
+const OWNED = layout[8];
+export const FAILURE = layout[9];
 
 // The most tokens, or lines, one call hands out, 2^28 (5 GiB of records):
 // a text can have a token per byte, and far more tokens than that would have
@@ -113,19 +120,21 @@ export function reserve(size, who) {
   return at;
 }
 
-// The number of bytes of a string's UTF-8 form, as TextEncoder writes it.
-function utf8Size(s) {
-  let n = 0;
-  for (let i = 0; i < s.length; i++) {
-    const c = s.charCodeAt(i);
-    if (c < 0x80) n += 1;
-    else if (c < 0x800) n += 2;
-    else if (c >= 0xd800 && c <= 0xdbff && i + 1 < s.length && (s.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
-      n += 4;
-      i++;
-    } else n += 3;
+// The most code units that putText copies by hand.
+const shortText = 64;
+
+// A view of the input buffer from its address to its end, kept while the
+// buffer and the module's memory stay where they are.
+let inputView = null;
+
+function inputFor(size, who) {
+  const at = reserve(size, who);
+  // The views of the memory are made anew when it grows (memory.buffer itself costs a call to read).
+  if (inputView === null || inputView.buffer !== heap8.buffer || inputView.byteOffset !== at
+      || inputView.length < size) {
+    inputView = new Uint8Array(heap8.buffer, at, size);
   }
-  return n;
+  return inputView;
 }
 
 // Writes a text into the input buffer: a string as UTF-8, a Uint8Array as it
@@ -133,15 +142,34 @@ function utf8Size(s) {
 // mapping to code units, which only a string with a character above 127 does.
 export function putText(text, who, what = 'text') {
   if (typeof text === 'string') {
-    let size = text.length;
-    let at = reserve(size, who);
-    // As many bytes as code units hold the text exactly when it is all ASCII.
-    const done = encoder.encodeInto(text, heap8.subarray(at, at + size));
-    if (done.read === text.length) return { at, size, map: false };
-    size = utf8Size(text);
-    at = reserve(size, who);
-    encoder.encodeInto(text, heap8.subarray(at, at + size));
-    return { at, size, map: true };
+    const length = text.length;
+    if (length <= shortText) {
+      // A short text is copied by hand while it is ASCII, cheaper than a call of the encoder.
+      const at = reserve(length * 3, who);
+      const h = heap8;
+      let i = 0;
+      for (; i < length; i++) {
+        const c = text.charCodeAt(i);
+        if (c >= 0x80) break;
+        h[at + i] = c;
+      }
+      if (i === length) return { at, size: length, map: false };
+    }
+    // Three bytes hold a code unit's UTF-8 form, so one pass of the encoder
+    // writes the whole text; it is all ASCII when it took a byte a unit.
+    if (length < 2 ** 30) {
+      const view = inputFor(length * 3, who);
+      const { written } = encoder.encodeInto(text, view);
+      return { at: view.byteOffset, size: written, map: written !== length };
+    }
+    // A text too long for that room: the bytes counted first.
+    let view = inputFor(length, who);
+    const done = encoder.encodeInto(text, view);
+    if (done.read === length) return { at: view.byteOffset, size: length, map: false };
+    const size = encoder.encode(text).length;
+    view = inputFor(size, who);
+    encoder.encodeInto(text, view);
+    return { at: view.byteOffset, size, map: true };
   }
   if (isBytes(text)) {
     const at = reserve(text.length, who);
@@ -162,17 +190,18 @@ export function allocate(Type, length, who) {
 
 const outOfMemory = (who) => new RangeError(`${who}: a token of this text does not fit in the WebAssembly memory`);
 
-// Starts the scan of a text; its offsets count what the text's form counts.
-function begin(text, who, stop, owned) {
-  const { size, map } = putText(text, who);
+// Starts the scan of a text; its offsets count what the text's form counts,
+// or bytes when placed, the text already in the input, says so.
+function begin(text, who, stop, owned, placed) {
+  const { size, map } = placed ?? putText(text, who);
   wasm.xl_begin(size, map ? 1 : 0, stop ? 1 : 0, owned ? 1 : 0);
 }
 
 // Every token of a text as records, a batch to a chunk, with the texts that
 // the tokenizer owns (strings unescaped, an error at the end with its NUL)
 // when owned is set. Chunks of one batch each leave no large block to grow.
-export function scanRecords(text, who, { stop = false, owned = false } = {}) {
-  begin(text, who, stop, owned);
+export function scanRecords(text, who, { stop = false, owned = false, placed = null } = {}) {
+  begin(text, who, stop, owned, placed);
   const chunks = [];
   let count = 0;
   let ownedTexts = null;
@@ -182,26 +211,31 @@ export function scanRecords(text, who, { stop = false, owned = false } = {}) {
     if (n < 0) throw outOfMemory(who);
     if (n === 0) break;
     checkCount(count + n, who);
-    const chunk = copy(heap32, records, n * RECORD, Uint32Array, who);
+    const chunk = n < batchSize ? heap32.slice(records, records + n * RECORD) : copy(heap32, records, n * RECORD, Uint32Array, who);
     chunks.push(chunk);
     if (owned && wasm.xl_arena_size() > 0) {
       ownedTexts ??= new Map();
       const arena = wasm.xl_arena() >>> 0;
       for (let k = 0; k < n; k++) {
         const r = k * RECORD;
-        if ((chunk[r + 4] & OWNED) === 0) continue;
-        const bytes = heap8.subarray(arena + chunk[r + 2], arena + chunk[r + 3]);
+        if ((chunk[r + KIND] & OWNED) === 0) continue;
+        const bytes = heap8.subarray(arena + chunk[r + TEXT_BEGIN], arena + chunk[r + TEXT_END]);
         ownedTexts.set(count + k, string ? decoder.decode(bytes) : bytes.slice());
       }
     }
     count += n;
     if (n < batchSize) break;
   }
+  // A tokenizer's list has owned tokens, texts of their own or not.
+  if (owned) ownedTexts ??= noTexts;
   return { source: text, string, chunks, count, ownedTexts };
 }
 
-// Field f of record i of a scan: 0 source begin, 1 source end, 2 text begin,
-// 3 text end, 4 kind and flags.
+// The owned texts of a tokenizer's list that has none, never added to.
+const noTexts = new Map();
+
+// Field f of record i of a scan: BEGIN, END, TEXT_BEGIN, TEXT_END or KIND
+// (the kind and its flags).
 export const field = (run, i, f) => run.chunks[i >>> chunkShift][(i & (batchSize - 1)) * RECORD + f];
 
 // A copy of length entries of a view from index at, or a RangeError.
@@ -213,13 +247,18 @@ function copy(view, at, length, Type, who) {
 
 // Every token of a text as the three arrays of scanArrays, in bytes.
 export function scanColumns(text, who) {
-  begin(text, who, false, false);
+  begin(text, who, false, false, null);
   const batches = [];
   let count = 0;
   for (;;) {
     const n = wasm.xl_fill(1);
     if (n === 0) break;
     checkCount(count + n, who);
+    if (n < batchSize && count === 0) {
+      // The one batch of a short text, copied out with no room made first.
+      return { count: n, kinds: heap8.slice(kindsAt, kindsAt + n), offsets: heap32.slice(offsetsAt, offsetsAt + n),
+        lengths: heap32.slice(lengthsAt, lengthsAt + n) };
+    }
     batches.push([copy(heap8, kindsAt, n, Uint8Array, who), copy(heap32, offsetsAt, n, Uint32Array, who),
       copy(heap32, lengthsAt, n, Uint32Array, who)]);
     count += n;
@@ -234,9 +273,10 @@ export function scanColumns(text, who) {
   return { count, kinds: join(0, Uint8Array), offsets: join(1, Uint32Array), lengths: join(2, Uint32Array) };
 }
 
-// The start of every line of a text, in what the text's form counts.
-export function lineStarts(text, who) {
-  const { size, map } = putText(text, who);
+// The start of every line of a text, in what the text's form counts, or in
+// bytes when placed, the text already in the input, says so.
+export function lineStarts(text, who, placed = null) {
+  const { size, map } = placed ?? putText(text, who);
   const count = wasm.xl_lines_begin(size, map ? 1 : 0) >>> 0;
   if (count === 0) throw new RangeError(`${who}: no memory for the line index of this text`);
   try {
@@ -253,8 +293,62 @@ export function lineStarts(text, who) {
   }
 }
 
+// The line (1-based) of an offset among the sorted starts of the lines: the
+// last line that starts at or before it.
+export function lineOf(starts, offset) {
+  let lo = 1;
+  let hi = starts.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >>> 1;
+    if (starts[mid] <= offset) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+// A string's body with its escapes resolved, as the C++ unescape does.
+export function unescapeText(raw, who = 'unescape') {
+  const { at, size } = putText(raw, who, 'raw');
+  const end = at + (wasm.xl_unescape(size) >>> 0);
+  const bytes = heap8.subarray(at, end);
+  return typeof raw === 'string' ? decoder.decode(bytes) : bytes.slice();
+}
+
+// Whether each kind code is a failure's, from the library's messages.
+const failures = Uint8Array.from({ length: KIND_MASK + 1 }, (_, code) => heap8[wasm.xl_error_message(code)] !== 0);
+
+// A token as scan gives it: its value is its text with a string's escapes resolved.
+export class Token {
+  constructor(kind, text, offset, end, escaped) {
+    this.kind = kind;
+    this.text = text;
+    this.offset = offset;
+    this.end = end;
+    this.escaped = escaped;
+  }
+
+  get value() {
+    return this.escaped ? unescapeText(this.text, 'value') : this.text;
+  }
+
+  get isFailure() {
+    return failures[this.kind] === 1;
+  }
+}
+
+// A token as tokenize gives it, whose text is its value already.
+class OwnedToken extends Token {
+  get value() {
+    return this.text;
+  }
+}
+// Shown as any other token is.
+Object.defineProperty(OwnedToken, 'name', { value: 'Token' });
+
+const inspectSymbol = Symbol.for('nodejs.util.inspect.custom');
+
 // The tokens of a scan: iterable, with their count and each one by its index.
-// Every token read is a new plain object.
+// Every token read is a new object.
 export class Tokens {
   #source;
   #string;
@@ -289,22 +383,44 @@ export class Tokens {
   [Symbol.iterator]() {
     return new TokenIterator(this.#chunks, this.#count, this.#source, this.#string, this.#ownedTexts);
   }
+
+  // JSON.stringify writes the tokens as an array.
+  toJSON() {
+    return Array.from(this);
+  }
+
+  // Node's util.inspect (and console.log) shows the tokens, as many as it shows of an array.
+  [inspectSymbol](depth, options, inspect) {
+    const limit = Math.min(this.#count, options?.maxArrayLength ?? 100);
+    const shown = Array.from({ length: limit }, (_, i) => this.at(i));
+    if (typeof inspect !== 'function') return shown;
+    const more = this.#count - limit;
+    if (more > 0) shown.push({ [inspectSymbol]: () => `... ${more} more tokens` });
+    return `Tokens(${this.#count}) ${inspect(shown, { ...options, maxArrayLength: limit + 1 })}`;
+  }
 }
 
 // The one-character strings of ASCII, made once: most operators' texts.
 const oneCharacter = Array.from({ length: 128 }, (_, c) => String.fromCharCode(c));
 
-// The token of record r of a chunk, a new plain object.
+// The token of record r of a chunk, a new object.
 function makeToken(rec, r, i, source, string, ownedTexts) {
-  const flags = rec[r + 4];
-  const first = rec[r + 2];
-  const last = rec[r + 3];
-  let text;
-  if ((flags & OWNED) !== 0) text = ownedTexts.get(i);
-  else if (!string) text = source.subarray(first, last);
-  else if (last - first === 1) text = oneCharacter[source.charCodeAt(first)] ?? source[first];
-  else text = source.slice(first, last);
-  return { kind: flags & 0xff, text, offset: rec[r], end: rec[r + 1], escaped: (flags & ESCAPED) !== 0 };
+  const flags = rec[r + KIND];
+  const first = rec[r + TEXT_BEGIN];
+  const last = rec[r + TEXT_END];
+  const kind = flags & KIND_MASK;
+  const escaped = (flags & ESCAPED) !== 0;
+  if (ownedTexts !== null) {
+    const text = (flags & OWNED) !== 0 ? ownedTexts.get(i) : cut(source, string, first, last);
+    return new OwnedToken(kind, text, rec[r + BEGIN], rec[r + END], escaped);
+  }
+  return new Token(kind, cut(source, string, first, last), rec[r + BEGIN], rec[r + END], escaped);
+}
+
+function cut(source, string, first, last) {
+  if (!string) return source.subarray(first, last);
+  if (last - first === 1) return oneCharacter[source.charCodeAt(first)] ?? source[first];
+  return source.slice(first, last);
 }
 
 // Walks a scan's tokens chunk by chunk, each record at a step of its own.

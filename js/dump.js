@@ -1,7 +1,8 @@
 // exprlex-dump's words for a text: its JSON lines, its listing's texts, its
 // diagnostics and its closing line, written by exprlex-dump's own code.
 import {
-  ESCAPED, FAILURE, decoder, field, heap, isBytes, lineStarts, reserve, scanRecords, textError, wasm,
+  BEGIN, END, ESCAPED, FAILURE, KIND, KIND_MASK, TEXT_BEGIN, TEXT_END, decoder, field, heap, isBytes, lineOf,
+  lineStarts, putText, reserve, scanRecords, textError, wasm,
 } from './core.js';
 
 const encoder = new TextEncoder();
@@ -19,11 +20,15 @@ class Dump {
   #name;
   #keepGoing;
 
-  constructor(bytes, keepGoing, name) {
-    const run = scanRecords(bytes, 'dump', { stop: !keepGoing });
+  constructor(text, keepGoing, name) {
+    // The text goes into the module's memory once, for the scan and the line
+    // index both, which count bytes; a string's UTF-8 form is kept from there.
+    const placed = { ...putText(text, 'dump'), map: false };
+    const bytes = typeof text === 'string' ? heap().slice(placed.at, placed.at + placed.size) : text;
+    const run = scanRecords(bytes, 'dump', { stop: !keepGoing, placed });
     this.#bytes = bytes;
     this.#run = run;
-    this.#starts = lineStarts(bytes, 'dump');
+    this.#starts = lineStarts(bytes, 'dump', placed);
     this.#name = encoder.encode(name);
     this.#keepGoing = keepGoing;
     this.count = run.count;
@@ -32,10 +37,10 @@ class Dump {
     this.lengths = new Uint32Array(run.count);
     const errors = [];
     for (let i = 0; i < run.count; i++) {
-      const flags = field(run, i, 4);
-      this.kinds[i] = flags & 0xff;
-      this.offsets[i] = field(run, i, 0);
-      this.lengths[i] = field(run, i, 1) - this.offsets[i];
+      const flags = field(run, i, KIND);
+      this.kinds[i] = flags & KIND_MASK;
+      this.offsets[i] = field(run, i, BEGIN);
+      this.lengths[i] = field(run, i, END) - this.offsets[i];
       if ((flags & FAILURE) !== 0) errors.push(i);
     }
     this.errors = Uint32Array.from(errors);
@@ -43,15 +48,8 @@ class Dump {
   }
 
   #position(offset) {
-    const starts = this.#starts;
-    let lo = 1;
-    let hi = starts.length;
-    while (lo < hi) {
-      const mid = (lo + hi) >>> 1;
-      if (starts[mid] <= offset) lo = mid + 1;
-      else hi = mid;
-    }
-    return [lo, offset - starts[lo - 1] + 1];
+    const line = lineOf(this.#starts, offset);
+    return [line, offset - this.#starts[line - 1] + 1];
   }
 
   // Source begin, text begin and end, and kind with flags, of token i.
@@ -60,7 +58,7 @@ class Dump {
       throw new RangeError(`${who}: no token ${i} among ${this.count}`);
     }
     const run = this.#run;
-    return [field(run, i, 0), field(run, i, 2), field(run, i, 3), field(run, i, 4)];
+    return [field(run, i, BEGIN), field(run, i, TEXT_BEGIN), field(run, i, TEXT_END), field(run, i, KIND)];
   }
 
   // Puts the bytes from begin to end into the module's input, and after
@@ -79,7 +77,7 @@ class Dump {
     const [, textBegin, textEnd, flags] = this.#record(i, 'json');
     this.#put(textBegin, textEnd, false, 'json');
     const [line, column] = this.#position(textBegin);
-    return rendered(wasm.xl_render_json(flags & 0xff, (flags & ESCAPED) !== 0, 0, textEnd - textBegin,
+    return rendered(wasm.xl_render_json(flags & KIND_MASK, (flags & ESCAPED) !== 0, 0, textEnd - textBegin,
       textBegin, line, column));
   }
 
@@ -87,7 +85,7 @@ class Dump {
   text(i) {
     const [, textBegin, textEnd, flags] = this.#record(i, 'text');
     this.#put(textBegin, textEnd, false, 'text');
-    return rendered(wasm.xl_render_text(flags & 0xff, (flags & ESCAPED) !== 0, 0, textEnd - textBegin));
+    return rendered(wasm.xl_render_text(flags & KIND_MASK, (flags & ESCAPED) !== 0, 0, textEnd - textBegin));
   }
 
   // The diagnostic exprlex-dump writes for error k (of errors), without its
@@ -103,7 +101,7 @@ class Dump {
     const lineEnd = line < this.#starts.length ? this.#starts[line] - 1 : this.#bytes.length;
     const windowEnd = Math.max(lineEnd, textEnd);
     this.#put(lineStart, windowEnd, true, 'diagnostic');
-    return rendered(wasm.xl_render_diagnostic(flags & 0xff, (flags & ESCAPED) !== 0, textBegin - lineStart,
+    return rendered(wasm.xl_render_diagnostic(flags & KIND_MASK, (flags & ESCAPED) !== 0, textBegin - lineStart,
       textEnd - textBegin, textBegin - lineStart, line, column, windowEnd - lineStart, this.#name.length));
   }
 
@@ -120,10 +118,7 @@ class Dump {
 // in its diagnostics and closing line. A string is taken in its UTF-8 form:
 // every offset, line and column counts bytes, as exprlex-dump's do.
 export function dump(text, { keepGoing = false, name = 'input' } = {}) {
-  let bytes;
-  if (typeof text === 'string') bytes = encoder.encode(text);
-  else if (isBytes(text)) bytes = text;
-  else throw textError('dump', 'text', text);
+  if (typeof text !== 'string' && !isBytes(text)) throw textError('dump', 'text', text);
   if (typeof name !== 'string') throw new TypeError(`dump: name must be a string, not ${typeof name}`);
-  return new Dump(bytes, Boolean(keepGoing), name);
+  return new Dump(text, Boolean(keepGoing), name);
 }

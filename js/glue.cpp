@@ -29,7 +29,12 @@ enum : std::size_t { r_begin, r_end, r_text_begin, r_text_end, r_kind, record_si
 
 // Flags beside the kind: the view is escaped; the text is the owned one,
 // written to the arena, as the tokenizer makes it; the token is a failure.
-enum : std::uint32_t { flag_escaped = 1u << 8, flag_owned = 1u << 9, flag_failure = 1u << 10 };
+enum : std::uint32_t {
+    kind_mask = 0xffu,
+    flag_escaped = 1u << 8,
+    flag_owned = 1u << 9,
+    flag_failure = 1u << 10
+};
 
 // What a scan hands out: records, or the three arrays of scanArrays.
 enum mode : int { mode_records = 0, mode_arrays = 1 };
@@ -47,28 +52,49 @@ batch out;
 char* input = nullptr;
 std::size_t input_capacity = 0;
 
-// Where a character of valid UTF-8 begins, walked forward along the tokens,
-// with the UTF-16 code units before it. JavaScript's encoder writes only
-// valid UTF-8 (a lone surrogate as U+FFFD), so every step lands on a lead byte.
-struct unit_cursor {
-    const unsigned char* text = nullptr;
-    std::size_t byte = 0;
-    std::size_t unit = 0;
-
-    std::size_t bytes_here() const {
-        const unsigned char c = text[byte];
-        return c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+// Places byte offsets of a text among its UTF-16 code units, by the library's
+// one rule for positions. JavaScript's encoder writes only well-formed UTF-8
+// (a lone surrogate as U+FFFD), so a byte is inside a character exactly when
+// it is a continuation byte.
+class unit_places {
+  public:
+    void start(std::string_view text) {
+        text_ = text;
+        sources_ = exprlex::unit_map(text, exprlex::text_unit::utf16);
+        texts_ = sources_;
     }
-    // A four-byte character is a surrogate pair.
-    std::size_t units_here() const { return bytes_here() == 4 ? 2 : 1; }
 
-    // Moves to the character that holds byte x, which is not before it.
-    void to(std::size_t x) {
-        for (std::size_t n = bytes_here(); byte + n <= x; n = bytes_here()) {
-            byte += n;
-            unit += n == 4 ? 2 : 1;
+    // The first unit of the character that holds byte x, and the units
+    // before byte x, of the sources' walk; offsets come in order.
+    std::size_t source_holding(std::size_t x) { return holding(sources_, x); }
+    std::size_t source_before(std::size_t x) { return sources_(x); }
+    // The same over a walk of its own, for texts that are not their token's source.
+    std::size_t text_holding(std::size_t x) { return holding(texts_, x); }
+    std::size_t text_before(std::size_t x) { return texts_(x); }
+
+    bool ascii_at(std::size_t x) const { return byte(x) < 0x80; }
+
+  private:
+    unsigned char byte(std::size_t x) const { return static_cast<unsigned char>(text_[x]); }
+    bool inside(std::size_t x) const { return (byte(x) & 0xc0u) == 0x80u; }
+
+    std::size_t holding(exprlex::unit_map& map, std::size_t x) {
+        // The map counts a character whole once x is inside it: a character
+        // of four bytes is two units, a surrogate pair.
+        const std::size_t before = map(x);
+        if (!inside(x)) {
+            return before;
         }
+        std::size_t lead = x;
+        while (lead > 0 && inside(lead)) {
+            --lead;
+        }
+        return before - (exprlex::utf8_sequence_length(text_.substr(lead)) == 4 ? 2 : 1);
     }
+
+    std::string_view text_;
+    exprlex::unit_map sources_{{}, exprlex::text_unit::utf16};
+    exprlex::unit_map texts_{{}, exprlex::text_unit::utf16};
 };
 
 struct session {
@@ -80,7 +106,7 @@ struct session {
     // Texts as the tokenizer owns them, where they differ from the view.
     bool owned = false;
     bool done = true;
-    unit_cursor cursor;
+    unit_places places;
     exprlex::token token;
     // Owned texts of the batch; the text bounds of their records index it.
     std::string arena;
@@ -88,37 +114,41 @@ struct session {
 
 session s;
 
-// Stores the source and text bounds of a view as code units: the smallest
+// Stores the source and text bounds of a record as code units: the smallest
 // run of whole characters that holds each.
 void map_to_units(std::uint32_t* r, bool text_in_arena) {
-    unit_cursor& c = s.cursor;
+    unit_places& p = s.places;
     const std::size_t begin = r[r_begin];
     const std::size_t end = r[r_end];
-    c.to(begin);
-    r[r_begin] = static_cast<std::uint32_t>(c.unit);
-    unit_cursor last = c;
-    if (!text_in_arena) {
-        const std::size_t text_begin = r[r_text_begin];
-        const std::size_t text_end = r[r_text_end];
-        unit_cursor t = c;
-        t.to(text_begin);
-        r[r_text_begin] = static_cast<std::uint32_t>(t.unit);
-        r[r_text_end] = r[r_text_begin];
-        last = t;
-        if (text_end > text_begin) {
-            unit_cursor e = t;
-            e.to(text_end - 1);
-            r[r_text_end] = static_cast<std::uint32_t>(e.unit + e.units_here());
-            // An error's text runs on past its source; no other text does.
-            if (text_end <= end) {
-                last = e;
-            }
-        }
+    const std::size_t text_begin = r[r_text_begin];
+    const std::size_t text_end = r[r_text_end];
+    const std::size_t b = p.source_holding(begin);
+    const std::size_t e = p.source_before(end);
+    r[r_begin] = static_cast<std::uint32_t>(b);
+    r[r_end] = static_cast<std::uint32_t>(e);
+    if (text_in_arena) {
+        return;
     }
-    last.to(end - 1);
-    r[r_end] = static_cast<std::uint32_t>(last.unit + last.units_here());
-    // The next token's source begins at the source's end or after it.
-    c = last;
+    // A text begins at its source or one quote after it, and ends at its
+    // source's end, one quote before it, or (an error's) past it.
+    std::size_t tb;
+    if (text_begin == begin) {
+        tb = b;
+    } else if (text_begin == begin + 1 && p.ascii_at(begin)) {
+        tb = b + 1;
+    } else {
+        tb = text_end > text_begin ? p.text_holding(text_begin) : p.text_before(text_begin);
+    }
+    std::size_t te;
+    if (text_end == end) {
+        te = e;
+    } else if (text_end + 1 == end && p.ascii_at(text_end)) {
+        te = e - 1;
+    } else {
+        te = text_end > text_begin ? p.text_before(text_end) : tb;
+    }
+    r[r_text_begin] = static_cast<std::uint32_t>(tb);
+    r[r_text_end] = static_cast<std::uint32_t>(te);
 }
 
 std::uint32_t u32(std::size_t n) {
@@ -226,7 +256,9 @@ void xl_begin(std::size_t size, int map_units, int stop_at_failure, int owned) {
     s.stop_at_failure = stop_at_failure != 0;
     s.owned = owned != 0;
     s.done = false;
-    s.cursor = unit_cursor{reinterpret_cast<const unsigned char*>(input), 0, 0};
+    if (s.map_units) {
+        s.places.start(std::string_view(input, size));
+    }
 }
 
 // Fills the next batch in the given mode and returns its token count; none
@@ -236,6 +268,16 @@ EXPRLEX_EXPORT(xl_fill) std::size_t xl_fill(int m) {
         return 0;
     }
     return m == mode_arrays ? fill_arrays() : fill_records();
+}
+
+// The layout of a record, for JavaScript to read them by: the record's size
+// in 32-bit words, the places of its fields, the flags, and the bits of the kind.
+EXPRLEX_EXPORT(xl_record_layout) const std::uint32_t* xl_record_layout() {
+    static const std::uint32_t layout[] = {
+        record_size, r_begin,   r_end,        r_text_begin, r_text_end,
+        r_kind,      kind_mask, flag_escaped, flag_owned,   flag_failure,
+    };
+    return layout;
 }
 
 EXPRLEX_EXPORT(xl_records) const std::uint32_t* xl_records() {
@@ -273,9 +315,9 @@ namespace {
 // The line index of a text, kept while JavaScript copies its line starts.
 struct lines_session {
     std::optional<exprlex::line_index> index;
+    std::optional<exprlex::unit_map> map;
     std::size_t size = 0;
     bool map_units = false;
-    unit_cursor cursor;
 };
 
 lines_session lines;
@@ -302,7 +344,7 @@ EXPRLEX_EXPORT(xl_lines_begin) std::size_t xl_lines_begin(std::size_t size, int 
     lines.index.emplace(std::string_view(input, size));
     lines.size = size;
     lines.map_units = map_units != 0;
-    lines.cursor = unit_cursor{reinterpret_cast<const unsigned char*>(input), 0, 0};
+    lines.map.emplace(std::string_view(input, size), exprlex::text_unit::utf16);
     return lines.index->line_count();
 }
 
@@ -310,20 +352,16 @@ EXPRLEX_EXPORT(xl_lines_begin) std::size_t xl_lines_begin(std::size_t size, int 
 // offsets, in code units when mapping, and returns how many it wrote.
 EXPRLEX_EXPORT(xl_lines_fill) std::size_t xl_lines_fill(std::size_t first) {
     const exprlex::line_index& index = *lines.index;
-    const std::size_t size = lines.size;
     std::size_t n = 0;
     for (std::size_t line = first + 1; line <= index.line_count() && n < batch_size; ++line) {
-        auto start = static_cast<std::size_t>(index.line(line).data() - input);
+        // Every line but the first starts just past the line feed that ends the one before.
+        std::size_t start = 0;
+        if (line > 1) {
+            const std::string_view before = index.line(line - 1);
+            start = static_cast<std::size_t>(before.data() - input) + before.size() + 1;
+        }
         if (lines.map_units) {
-            unit_cursor& c = lines.cursor;
-            if (start < size) {
-                c.to(start);
-                start = c.unit;
-            } else if (size > 0) {
-                // The empty line after a final line feed begins past the last unit.
-                c.to(size - 1);
-                start = c.unit + c.units_here();
-            }
+            start = (*lines.map)(start);
         }
         out.offsets[n++] = u32(start);
     }
@@ -332,6 +370,7 @@ EXPRLEX_EXPORT(xl_lines_fill) std::size_t xl_lines_fill(std::size_t first) {
 
 EXPRLEX_EXPORT(xl_lines_end) void xl_lines_end() {
     lines.index.reset();
+    lines.map.reset();
 }
 
 EXPRLEX_EXPORT(xl_kind_name) const char* xl_kind_name(int kind) {

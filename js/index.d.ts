@@ -4,7 +4,10 @@ import type { KindCodes } from './kinds.js';
 /** A text: a string, whose offsets count UTF-16 code units, or bytes, whose offsets count bytes. */
 export type Text = string | Uint8Array;
 
-/** A token as scan and tokenize give it, a new plain object each time one is read. */
+/**
+ * A token as scan and tokenize give it, a new Token each time one is read. Its own fields are the
+ * five below, which JSON.stringify writes; value and isFailure are worked out when read.
+ */
 export interface Token<T extends Text = Text> {
   /** The kind code, a value of Kind. */
   kind: number;
@@ -21,13 +24,25 @@ export interface Token<T extends Text = Text> {
   end: number;
   /** A string whose body holds a backslash, so that its value is not its text. */
   escaped: boolean;
+  /** The text with a string's escapes resolved: the text itself for every other token, and from tokenize. */
+  readonly value: T;
+  /** Whether the kind is a failure's: error, symbol_error, number_error or string_error. */
+  readonly isFailure: boolean;
 }
 
-/** The tokens of a text, in order: iterable, with their count and each one by index. */
+/** The class of every token, for instanceof. */
+export declare const Token: { prototype: Token; new (kind: number, text: Text, offset: number, end: number, escaped: boolean): Token };
+
+/**
+ * The tokens of a text, in order: iterable, with their count and each one by index. Node's
+ * util.inspect (console.log) and JSON.stringify show them as an array of tokens.
+ */
 export interface Tokens<T extends Text = Text> extends Iterable<Token<T>> {
   readonly length: number;
   /** The token at index i, counted from the end when negative; undefined outside. */
   at(i: number): Token<T> | undefined;
+  /** The tokens as an array, for JSON.stringify. */
+  toJSON(): Token<T>[];
   [Symbol.iterator](): IterableIterator<Token<T>>;
 }
 
@@ -76,9 +91,9 @@ export interface Position {
 export interface LineIndex<T extends Text = Text> {
   /** The number of lines: one more than the number of line feeds. */
   readonly lineCount: number;
-  /** Where offset falls; an offset past the end is taken as the end. */
+  /** Where offset falls; an offset past the end is taken as the end. A TypeError for no integer, a RangeError below 0. */
   locate(offset: number): Position;
-  /** Line n (1-based) without its line feed; empty for a number outside 1 to lineCount. */
+  /** Line n (1-based) without its line feed; empty for 0 or a number past lineCount. Checked as locate's offset is. */
   line(n: number): T;
 }
 

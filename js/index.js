@@ -1,7 +1,10 @@
 // exprlex for JavaScript: the C++ lexer, compiled to WebAssembly, loaded on import.
 import {
-  FAILURE, Tokens, cString, decoder, describe, field, heap, lineStarts, putText, scanColumns, scanRecords, wasm,
+  FAILURE, KIND, Token, Tokens, cString, describe, field, lineOf, lineStarts, scanColumns, scanRecords, unescapeText,
+  wasm,
 } from './core.js';
+
+export { Token };
 
 // Every token of text, going on after errors as the C++ scanner does.
 export function scan(text) {
@@ -11,7 +14,7 @@ export function scan(text) {
 // The tokenizer's tokens, up to and including the first error, strings unescaped.
 export function tokenize(text) {
   const run = scanRecords(text, 'tokenize', { stop: true, owned: true });
-  const last = run.count > 0 ? field(run, run.count - 1, 4) : 0;
+  const last = run.count > 0 ? field(run, run.count - 1, KIND) : 0;
   return { tokens: new Tokens(run), ok: (last & FAILURE) === 0 };
 }
 
@@ -51,10 +54,7 @@ export const Kind = Object.freeze(Object.fromEntries(
 
 // A string's body with its escapes resolved, as the C++ unescape does.
 export function unescape(raw) {
-  const { at, size } = putText(raw, 'unescape', 'raw');
-  const end = at + (wasm.xl_unescape(size) >>> 0);
-  const bytes = heap().subarray(at, end);
-  return typeof raw === 'string' ? decoder.decode(bytes) : bytes.slice();
+  return unescapeText(raw);
 }
 
 // Line and column of offsets in text, found from one index of its line starts.
@@ -73,31 +73,29 @@ class LineIndex {
 
   // The 1-based line and column of an offset; past the end is taken as the end.
   locate(offset) {
-    if (typeof offset !== 'number' || !Number.isInteger(offset)) {
-      throw new TypeError(`locate: offset must be an integer, not ${typeof offset === 'number' ? offset : describe(offset)}`);
-    }
-    if (offset < 0) throw new RangeError(`locate: offset must not be negative, not ${offset}`);
-    const at = Math.min(offset, this.#text.length);
-    const starts = this.#starts;
-    // The last line that starts at or before the offset.
-    let lo = 1;
-    let hi = starts.length;
-    while (lo < hi) {
-      const mid = (lo + hi) >>> 1;
-      if (starts[mid] <= at) lo = mid + 1;
-      else hi = mid;
-    }
-    return { line: lo, column: at - starts[lo - 1] + 1 };
+    const at = Math.min(whole(offset, 'locate', 'offset'), this.#text.length);
+    const line = lineOf(this.#starts, at);
+    return { line, column: at - this.#starts[line - 1] + 1 };
   }
 
-  // Line n (1-based) without its line feed; empty for a number outside 1 to lineCount.
+  // Line n (1-based) without its line feed; empty for a number past lineCount, or 0.
   line(n) {
     const starts = this.#starts;
     const text = this.#text;
-    if (!Number.isInteger(n) || n < 1 || n > starts.length) return text.slice(0, 0);
+    whole(n, 'line', 'n');
+    if (n < 1 || n > starts.length) return text.slice(0, 0);
     const end = n < starts.length ? starts[n] - 1 : text.length;
     return typeof text === 'string' ? text.slice(starts[n - 1], end) : text.subarray(starts[n - 1], end);
   }
+}
+
+// A non-negative integer argument, or the error that says what it must be.
+function whole(x, who, what) {
+  if (typeof x !== 'number' || !Number.isInteger(x)) {
+    throw new TypeError(`${who}: ${what} must be an integer, not ${typeof x === 'number' ? x : describe(x)}`);
+  }
+  if (x < 0) throw new RangeError(`${who}: ${what} must not be negative, not ${x}`);
+  return x;
 }
 
 export function lineIndex(text) {

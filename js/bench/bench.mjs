@@ -3,6 +3,13 @@
 // token against the others.
 //
 //   node bench.mjs [--mib N] [--runs N] [--corpus NAME,...] [--make-corpus PATH]
+//   taskset -c 3 node bench.mjs        # pinned to one core, as the README's tables
+//
+// Beside the 1 MiB texts it times what users mostly lex: the lines of the
+// expr and comments corpora, 10 to 200 characters each, one call per line;
+// every text also in a non-ASCII form, where every eighth letter of its
+// strings and comments is a non-ASCII letter, against the text as it was; and
+// one call on an empty and on a short text.
 //
 // The corpora come from the C++ benchmark's make_corpus (built by
 // `cmake --workflow --preset bench`), so both benchmarks read the same texts.
@@ -13,7 +20,7 @@ import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import { createToken, Lexer } from 'chevrotain';
 import moo from 'moo';
-import { Kind, scan, scanArrays } from 'exprlex';
+import { Kind, scan, scanArrays, tokenize } from 'exprlex';
 
 const { values: options } = parseArgs({
   options: {
@@ -133,36 +140,111 @@ const contenders = {
   },
 };
 
+const encoder = new TextEncoder();
+
+// Every lexer gives the tokens of scan on the string; scanArrays those of scan on its bytes.
 function check(name, text) {
-  const expected = lists.scanArrays(text);
+  const expected = lists.scan(text);
   for (const [who, list] of Object.entries(lists)) {
-    const got = list(text);
-    const at = got.findIndex((t, i) => t.join() !== expected[i]?.join());
-    if (got.length !== expected.length || at >= 0) {
-      const i = at >= 0 ? at : Math.min(got.length, expected.length);
-      throw new Error(`${name}: ${who} differs from scanArrays at token ${i}: ${got[i]} against ${expected[i]}`);
+    const got = who === 'scanArrays' ? list(encoder.encode(text)) : list(text);
+    const want = who === 'scanArrays' ? lists.scan(encoder.encode(text)) : expected;
+    const at = got.findIndex((t, i) => t.join() !== want[i]?.join());
+    if (got.length !== want.length || at >= 0) {
+      const i = at >= 0 ? at : Math.min(got.length, want.length);
+      throw new Error(`${name}: ${who} differs from scan at token ${i}: ${got[i]} against ${want[i]}`);
     }
   }
   return expected.length;
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
-const runs = Number(options.runs);
-const rows = [];
-for (const name of options.corpus.split(',')) {
-  const text = execFileSync(makeCorpus, [name, options.mib], { maxBuffer: 2 ** 31 }).toString('latin1');
-  const tokens = check(name, text);
+// The letters that replace ASCII letters in the non-ASCII form: two, three and four bytes of UTF-8.
+const letters = [...'éüßçñøжλ字𝑥'];
+
+// An ASCII text with every eighth letter of its strings and comments (the
+// letters between tokens) made a non-ASCII letter.
+function nonAscii(text, every = 8) {
+  const { count, kinds, offsets, lengths } = scanArrays(text);
+  const inside = new Uint8Array(text.length);
+  let last = 0;
+  for (let i = 0; i < count; i++) {
+    inside.fill(1, last, offsets[i]);
+    if (kinds[i] === Kind.string && lengths[i] >= 2) inside.fill(1, offsets[i] + 1, offsets[i] + lengths[i] - 1);
+    last = offsets[i] + lengths[i];
+  }
+  inside.fill(1, last);
+  let out = '';
+  let n = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (inside[i] && /[A-Za-z]/.test(c) && text[i - 1] !== '\\' && ++n % every === 0) {
+      out += letters[Math.floor(n / every) % letters.length];
+    } else out += c;
+  }
+  return out;
+}
+
+// Seconds of each run, the runs timed in turn round after round, so that a
+// slow spell of the machine falls on all of them.
+function inTurn(runs, contenders) {
   const seconds = Object.fromEntries(Object.keys(contenders).map((c) => [c, []]));
-  // Rounds of every contender in turn, so that a slow spell of the machine falls on all of them.
   for (let r = 0; r < runs; r++) {
     for (const [who, run] of Object.entries(contenders)) {
       const started = process.hrtime.bigint();
-      run(text);
+      run();
       seconds[who].push(Number(process.hrtime.bigint() - started) / 1e9);
     }
   }
-  const rate = Object.fromEntries(Object.entries(seconds).map(([who, s]) => [who, tokens / median(s) / 1e6]));
-  rows.push({ name, bytes: text.length, tokens, rate });
+  return Object.fromEntries(Object.entries(seconds).map(([who, s]) => [who, median(s)]));
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
+const runs = Number(options.runs);
+const rows = [];
+const forms = [];
+const shorts = [];
+for (const name of options.corpus.split(',')) {
+  const ascii = execFileSync(makeCorpus, [name, options.mib], { maxBuffer: 2 ** 31 }).toString('latin1');
+  const wide = nonAscii(ascii);
+  for (const [form, text] of [['', ascii], [' (non-ASCII)', wide]]) {
+    const tokens = check(name + form, text);
+    const s = inTurn(runs, Object.fromEntries(Object.entries(contenders).map(([who, run]) => [who, () => run(text)])));
+    const rate = Object.fromEntries(Object.entries(s).map(([who, t]) => [who, tokens / t / 1e6]));
+    rows.push({ name: name + form, tokens, rate });
+  }
+  const wideBytes = encoder.encode(wide);
+  forms.push({
+    name,
+    added: wideBytes.length - ascii.length,
+    s: inTurn(runs, {
+      scan: () => contenders.scan(ascii),
+      'scan (non-ASCII)': () => contenders.scan(wide),
+      'scan of bytes (non-ASCII)': () => contenders.scan(wideBytes),
+      tokenize: () => tokenize(ascii),
+      'tokenize (non-ASCII)': () => tokenize(wide),
+      scanArrays: () => contenders.scanArrays(ascii),
+      'scanArrays (non-ASCII)': () => contenders.scanArrays(wide),
+    }),
+  });
+  if (name === 'expr' || name === 'comments') {
+    // The same lines in both forms: those of 10 to 200 characters in the ASCII one.
+    const chosen = ascii.split('\n').map((l) => l.length >= 10 && l.length <= 200);
+    for (const [form, text] of [['ASCII', ascii], ['non-ASCII', wide]]) {
+      const lines = text.split('\n').filter((_, i) => chosen[i]);
+      let tokens = 0;
+      for (const line of lines) tokens += check(`a line of ${name}`, line);
+      const each = (run) => () => {
+        for (const line of lines) run(line);
+      };
+      const s = inTurn(runs, {
+        moo: each(contenders.moo),
+        chevrotain: each(contenders.chevrotain),
+        scan: each(contenders.scan),
+        tokenize: each((line) => tokenize(line)),
+        scanArrays: each(contenders.scanArrays),
+      });
+      shorts.push({ name, form, lines, tokens, s });
+    }
+  }
 }
 
 const f = (x, digits = 1) => x.toFixed(digits);
@@ -174,3 +256,41 @@ for (const { name, tokens, rate } of rows) {
   console.log(`| \`${name}\` | ${tokens} | ${f(rate.moo, 2)} | ${f(rate.chevrotain, 2)} | ${f(rate.scan)} | ${f(rate.scanArrays)} `
     + `| ${f(rate.scan / rate.moo)} | ${f(rate.scan / rate.chevrotain)} | ${f(rate.scanArrays / rate.moo)} |`);
 }
+
+console.log('\nNon-ASCII: time of the non-ASCII form ÷ time of the same text made ASCII (1.00 is the same speed), '
+  + 'and a Uint8Array ÷ the string of the non-ASCII form');
+console.log('| corpus | bytes added | scan | tokenize | scanArrays | scan: bytes ÷ string |');
+console.log('|---|---|---|---|---|---|');
+for (const { name, added, s } of forms) {
+  console.log(`| \`${name}\` | ${added} | ${f(s['scan (non-ASCII)'] / s.scan, 2)} | ${f(s['tokenize (non-ASCII)'] / s.tokenize, 2)} `
+    + `| ${f(s['scanArrays (non-ASCII)'] / s.scanArrays, 2)} | ${f(s['scan of bytes (non-ASCII)'] / s['scan (non-ASCII)'], 2)} |`);
+}
+
+if (shorts.length > 0) {
+  console.log('\nShort texts: every line of 10 to 200 characters, one call each; ns per call, and speed ÷ moo and chevrotain');
+  console.log('| lines | texts | mean length | moo | chevrotain | scan | tokenize | scanArrays | scan ÷ moo | scan ÷ chevrotain | scanArrays ÷ moo |');
+  console.log('|---|---|---|---|---|---|---|---|---|---|---|');
+  for (const { name, form, lines, s } of shorts) {
+    const ns = (t) => f((t / lines.length) * 1e9, 0);
+    const mean = lines.reduce((n, l) => n + l.length, 0) / lines.length;
+    console.log(`| \`${name}\`, ${form} | ${lines.length} | ${f(mean, 0)} | ${ns(s.moo)} | ${ns(s.chevrotain)} | ${ns(s.scan)} `
+      + `| ${ns(s.tokenize)} | ${ns(s.scanArrays)} | ${f(s.moo / s.scan)} | ${f(s.chevrotain / s.scan)} | ${f(s.moo / s.scanArrays)} |`);
+  }
+}
+
+// One call, many times over.
+const calls = 100000;
+const repeat = (run) => () => {
+  for (let i = 0; i < calls; i++) run();
+};
+const perCall = inTurn(runs, {
+  "scan('')": repeat(() => scan('')),
+  "tokenize('')": repeat(() => tokenize('')),
+  "scanArrays('')": repeat(() => scanArrays('')),
+  "scan('a + b * 3'), iterated": repeat(() => contenders.scan('a + b * 3')),
+  "moo of 'a + b * 3'": repeat(() => contenders.moo('a + b * 3')),
+});
+console.log('\nOne call, ns');
+console.log('| call | ns |');
+console.log('|---|---|');
+for (const [call, t] of Object.entries(perCall)) console.log(`| \`${call}\` | ${f((t / calls) * 1e9, 0)} |`);

@@ -1,7 +1,7 @@
 // Uses every name the package declares; `tsc -p check` compiles it with --strict and emits nothing.
 import {
-  Kind, errorMessage, kindFamily, kindName, lineIndex, scan, scanArrays, tokenize, unescape, version,
-  type LineIndex, type Position, type Text, type Token, type TokenArrays, type Tokens,
+  Kind, Token, errorMessage, kindFamily, kindName, lineIndex, scan, scanArrays, tokenize, unescape, version,
+  type LineIndex, type Position, type Text, type TokenArrays, type Tokens,
 } from 'exprlex';
 import { dump, type Dump, type DumpOptions } from 'exprlex/dump';
 
@@ -11,6 +11,10 @@ const source = "rate := base * 1.5e3 + 'it\\'s' # comment\n / $";
 const tokens: Tokens<string> = scan(source);
 const first: Token<string> | undefined = tokens.at(0);
 const firstText: string = first?.text ?? '';
+const firstValue: string = first?.value ?? '';
+const failed: boolean = first?.isFailure ?? false;
+const asJson: Token<string>[] = tokens.toJSON();
+console.log(firstValue, failed, asJson.length, first instanceof Token);
 const bytes: Uint8Array = new TextEncoder().encode(source);
 for (const t of scan(bytes)) {
   const raw: Uint8Array = t.text;

@@ -80,6 +80,43 @@ test('the line index', () => {
   assert.equal(lineIndex('\n\n\n').lineCount, 4);
 });
 
+describe('tokens a user looks at', () => {
+  test('value and isFailure, as the Python package has them', () => {
+    const scanned = [...scan("x := 'it\\'s' $")];
+    assert.deepEqual(scanned.map((t) => [t.text, t.value, t.isFailure]),
+      [['x', 'x', false], [':=', ':=', false], ["it\\'s", "it's", false], ['$', '$', true]]);
+    const bytes = [...scan(encoder.encode("'a\\tb'"))];
+    assert.deepEqual(bytes[0].value, encoder.encode('a\tb'));
+    // The tokenizer's text is the value already: it is not unescaped twice.
+    const { tokens } = exprlex.tokenize("'a\\\\n'");
+    assert.deepEqual([tokens.at(0).text, tokens.at(0).value, tokens.at(0).escaped], ['a\\n', 'a\\n', true]);
+    assert.equal(exprlex.tokenize('1..2').tokens.at(0).isFailure, true);
+  });
+
+  test('console.log and JSON.stringify show the tokens', async () => {
+    const { inspect } = await import('node:util');
+    const tokens = scan('a + 1');
+    const shown = inspect(tokens);
+    assert.match(shown, /^Tokens\(3\) \[/);
+    assert.match(shown, /kind: 8,\s+text: 'a',\s+offset: 0,\s+end: 1,\s+escaped: false/);
+    assert.match(inspect(exprlex.tokenize('a')), /tokens: Tokens\(1\) \[\s+Token \{/);
+    assert.match(inspect(scan('a '.repeat(300)), { maxArrayLength: 2 }), /\.\.\. 298 more tokens\s*\]$/);
+    assert.deepEqual(JSON.parse(JSON.stringify(tokens)), [
+      { kind: Kind.symbol, text: 'a', offset: 0, end: 1, escaped: false },
+      { kind: Kind['+'], text: '+', offset: 2, end: 3, escaped: false },
+      { kind: Kind.number, text: '1', offset: 4, end: 5, escaped: false },
+    ]);
+    assert.deepEqual(JSON.parse(JSON.stringify(exprlex.tokenize('a'))),
+      { tokens: [{ kind: Kind.symbol, text: 'a', offset: 0, end: 1, escaped: false }], ok: true });
+  });
+
+  test('require() from CommonJS says how to load the package', async () => {
+    const { createRequire } = await import('node:module');
+    const require = createRequire(import.meta.url);
+    assert.throws(() => require('exprlex'), { message: /ES module.*await import\('exprlex'\)/s });
+  });
+});
+
 describe('wrong arguments', () => {
   const wrong = [
     [undefined, 'undefined'], [null, 'null'], [42, 'number'], [{}, 'an object'], [[], 'an array'],
@@ -109,6 +146,9 @@ describe('wrong arguments', () => {
     const lines = lineIndex('ab');
     for (const value of [undefined, '1', 0.5, {}]) assert.throws(() => lines.locate(value), { name: 'TypeError', message: /^locate: offset must be an integer/ });
     assert.throws(() => lines.locate(-1), { name: 'RangeError', message: 'locate: offset must not be negative, not -1' });
+    // A line number is checked as an offset is.
+    for (const value of [undefined, 'x', '1', 0.5, {}]) assert.throws(() => lines.line(value), { name: 'TypeError', message: /^line: n must be an integer/ });
+    assert.throws(() => lines.line(-1), { name: 'RangeError', message: 'line: n must not be negative, not -1' });
     assert.throws(() => dump('a', { name: 3 }), { name: 'TypeError', message: 'dump: name must be a string, not number' });
     assert.throws(() => dump('a').json(1), { name: 'RangeError', message: 'json: no token 1 among 1' });
   });

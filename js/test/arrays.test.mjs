@@ -38,7 +38,7 @@ test('texts of many batches of tokens', () => {
   assert.deepEqual(tokens.at(-1), all.at(-1));
   assert.equal(tokens.at(tokens.length), undefined);
   assert.equal(tokens.at(-tokens.length - 1), undefined);
-  assert.deepEqual(all.at(-1), { kind: Kind.end_of_input, text: ';', offset: text.length - 1, end: text.length, escaped: false });
+  assert.deepEqual({ ...all.at(-1) }, { kind: Kind.end_of_input, text: ';', offset: text.length - 1, end: text.length, escaped: false });
   // Every walk is a new one, and every token a new object.
   assert.equal([...tokens].length, tokens.length);
   assert.notEqual(tokens.at(0), tokens.at(0));

@@ -3,7 +3,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Kind, scan, tokenize } from 'exprlex';
-import { generator, randomText } from './helpers.mjs';
+import { fields, generator, randomText } from './helpers.mjs';
 
 const encoder = new TextEncoder();
 
@@ -40,20 +40,20 @@ function checkForms(s) {
   const bytes = encoder.encode(s);
   const units = unitsOf(s);
   const fromBytes = [...scan(bytes)];
-  assert.deepEqual([...scan(s)], fromBytes.map((t) => mapped(t, bytes, s, units)), JSON.stringify(s));
+  assert.deepEqual(fields(scan(s)), fromBytes.map((t) => mapped(t, bytes, s, units)), JSON.stringify(s));
   // The tokenizer's own texts (strings unescaped, a NUL after an error at the end) are whole characters.
   const listed = tokenize(s);
   const listedBytes = tokenize(bytes);
   assert.equal(listed.ok, listedBytes.ok);
   const decoder = new TextDecoder();
-  assert.deepEqual([...listed.tokens], [...listedBytes.tokens].map((t) => (t.text.buffer === bytes.buffer
+  assert.deepEqual(fields(listed.tokens), [...listedBytes.tokens].map((t) => (t.text.buffer === bytes.buffer
     ? mapped(t, bytes, s, units)
     : { ...mapped({ ...t, text: bytes.subarray(0, 0) }, bytes, s, units), text: decoder.decode(t.text) })));
 }
 
 describe('string and bytes forms', () => {
   test('a lone é outside a string: two error tokens over one character', () => {
-    assert.deepEqual([...scan('é')], [
+    assert.deepEqual(fields(scan('é')), [
       { kind: Kind.error, text: 'é', offset: 0, end: 1, escaped: false },
       { kind: Kind.error, text: 'é', offset: 0, end: 1, escaped: false },
     ]);

@@ -18,6 +18,9 @@ export const scanTable = () => JSON.parse(readFileSync(join(repo, 'tests/data/sc
 export const latin1Bytes = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
 export const latin1 = (bytes) => String.fromCharCode(...bytes);
 
+// Tokens as plain objects of their fields, for comparing with literals.
+export const fields = (tokens) => Array.from(tokens, (t) => ({ ...t }));
+
 // The C++ view's offset of a token: a string's body, not its opening quote.
 export function viewOffset(t) {
   const lone = t.kind === Kind.string_error && t.end - t.offset === 1;

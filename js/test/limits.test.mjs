@@ -24,8 +24,8 @@ test('a large text whose UTF-8 form is three times its length lexes', () => {
   const text = `x ${'€'.repeat(1 << 20)} y`;
   const tokens = scan(text);
   assert.equal(tokens.length, 2 + 3 * (1 << 20));
-  assert.deepEqual(tokens.at(-1), { kind: 8, text: 'y', offset: text.length - 1, end: text.length, escaped: false });
-  assert.deepEqual(tokens.at(-2), { kind: 1, text: '€ ', offset: text.length - 3, end: text.length - 2, escaped: false });
+  assert.deepEqual({ ...tokens.at(-1) }, { kind: 8, text: 'y', offset: text.length - 1, end: text.length, escaped: false });
+  assert.deepEqual({ ...tokens.at(-2) }, { kind: 1, text: '€ ', offset: text.length - 3, end: text.length - 2, escaped: false });
   assert.equal(scanArrays(text).offsets.at(-1), 2 + 3 * (1 << 20) + 1);
 });
 

@@ -87,6 +87,9 @@ class text_source {
     form form_ = form::bytes;
 };
 
+// Inputs from this size on are scanned with the GIL released.
+constexpr std::size_t release_gil_at = std::size_t{1} << 16;
+
 // The scan iterator's type, a new iterator over obj, and tokenize.
 extern PyTypeObject scan_type;
 bool ready_scan_type();
@@ -104,13 +107,26 @@ class growing_array {
     growing_array() = default;
     growing_array(const growing_array&) = delete;
     growing_array& operator=(const growing_array&) = delete;
-    ~growing_array() {
+    ~growing_array() { recycle(items_, room_); }
+
+    // Frees a block of room items that release gave, or keeps it for the next array.
+    static void recycle(T* items, std::size_t room) {
         void* none = nullptr;
-        if (items_ == nullptr || room_ * sizeof(T) > spare_limit ||
-            !spare_.compare_exchange_strong(none, items_)) {
-            std::free(items_);
+        if (items == nullptr || room * sizeof(T) > spare_limit ||
+            !spare_.compare_exchange_strong(none, items)) {
+            std::free(items);
         }
     }
+
+    // Hands the block over to the caller, who gives it to recycle.
+    T* release() {
+        T* const items = items_;
+        items_ = nullptr;
+        size_ = 0;
+        room_ = 0;
+        return items;
+    }
+    std::size_t room() const { return room_; }
 
     void swap(growing_array& other) noexcept {
         std::swap(items_, other.items_);
@@ -144,13 +160,9 @@ class growing_array {
     std::size_t room_ = 0;
 };
 
-// Every token of a bytes-like object as three arrays: its kind code, where
-// its source begins and the source's length, in bytes. False with an error set.
-struct token_arrays {
-    growing_array<std::uint8_t> kinds;
-    growing_array<std::uint64_t> offsets;
-    growing_array<std::uint32_t> lengths;
-};
-bool scan_arrays(PyObject* obj, token_arrays& out);
+// scan_arrays() and the type of its result.
+extern PyTypeObject token_arrays_type;
+bool ready_token_arrays_type();
+PyObject* scan_arrays(PyObject* obj);
 
 }  // namespace binding

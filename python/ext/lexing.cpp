@@ -1,5 +1,6 @@
 // scan(), tokenize() and scan_arrays(): the library's scanner over a Python
 // text, its tokens made into Token objects from chunks scanned ahead.
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -7,6 +8,7 @@
 
 #include "binding.hpp"
 #include "exprlex/scanner.hpp"
+#include "exprlex/text_units.hpp"
 
 namespace binding {
 
@@ -45,8 +47,8 @@ bool text_source::open(PyObject* obj, const char* function, bool allow_str) {
         data_ = static_cast<const char*>(buffer_.buf);
         size_ = static_cast<std::size_t>(buffer_.len);
     } else {
-        PyErr_Format(PyExc_TypeError,
-                     "%s() argument must be str or a bytes-like object, not %.200s", function,
+        PyErr_Format(PyExc_TypeError, "%s() argument must be %s, not %.200s", function,
+                     allow_str ? "str or a bytes-like object" : "a bytes-like object",
                      Py_TYPE(obj)->tp_name);
         return false;
     }
@@ -68,56 +70,49 @@ void text_source::close() {
 
 namespace {
 
-// Inputs from this size on are scanned with the GIL released.
-constexpr std::size_t release_gil_at = std::size_t{1} << 16;
-
-// The number of UTF-8 characters that start in first..last: every byte but
-// the continuation bytes, 10xxxxxx.
-std::size_t character_starts(const unsigned char* first, const unsigned char* last) {
-    constexpr std::uint64_t high = 0x8080808080808080u;
-    const auto total = static_cast<std::size_t>(last - first);
-    std::size_t continuations = 0;
-    for (; last - first >= 8; first += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, first, 8);
-        // Bit 7 of each byte whose bit 7 is set and bit 6 clear.
-        for (std::uint64_t c = w & ~(w << 1) & high; c != 0; c &= c - 1) {
-            ++continuations;
-        }
-    }
-    for (; first < last; ++first) {
-        continuations += (*first & 0xC0u) == 0x80u;
-    }
-    return total - continuations;
-}
-
-// Maps byte offsets of a UTF-8 text to character offsets, walking forward
-// once: each question starts where the last one ended, or a few bytes before.
-class char_counter {
+// Places byte offsets of a str's UTF-8 form among its characters, by the
+// library's one rule for positions. The UTF-8 form of a str is well formed,
+// so a byte is inside a character exactly when it is a continuation byte.
+class char_places {
   public:
-    void start(const char* data) {
-        data_ = reinterpret_cast<const unsigned char*>(data);
-        at_ = 0;
-        count_ = 0;
+    void start(std::string_view text) {
+        text_ = text;
+        sources_ = exprlex::unit_map(text, exprlex::text_unit::code_points);
+        texts_ = sources_;
     }
 
-    // The number of characters that start before byte x.
-    std::size_t before(std::size_t x) {
-        if (x >= at_) {
-            count_ += character_starts(data_ + at_, data_ + x);
-            at_ = x;
-            return count_;
-        }
-        return count_ - character_starts(data_ + x, data_ + at_);
-    }
+    // The index of the character that holds byte x of the sources' walk,
+    // and the characters before byte x; offsets come in order.
+    std::size_t source_holding(std::size_t x) { return holding(sources_, x); }
+    std::size_t source_before(std::size_t x) { return sources_(x); }
+    // The same over a walk of its own, for texts that are not their token's source.
+    std::size_t text_holding(std::size_t x) { return holding(texts_, x); }
+    std::size_t text_before(std::size_t x) { return texts_(x); }
 
-    // The index of the character that holds byte x.
-    std::size_t holding(std::size_t x) { return before(x + 1) - 1; }
+    bool ascii_at(std::size_t x) const { return static_cast<unsigned char>(text_[x]) < 0x80; }
+
+    // Whether part, a part of the text, cuts no character: neither its first
+    // byte nor the byte after it is inside one.
+    bool whole(std::string_view part) const {
+        const auto at = static_cast<std::size_t>(part.data() - text_.data());
+        const std::size_t end = at + part.size();
+        return (part.empty() || !inside(at)) && (end == text_.size() || !inside(end));
+    }
 
   private:
-    const unsigned char* data_ = nullptr;
-    std::size_t at_ = 0;
-    std::size_t count_ = 0;
+    std::size_t holding(exprlex::unit_map& map, std::size_t x) {
+        // The map counts a character whole once x is inside it.
+        const std::size_t before = map(x);
+        return inside(x) ? before - 1 : before;
+    }
+
+    bool inside(std::size_t x) const {
+        return (static_cast<unsigned char>(text_[x]) & 0xc0u) == 0x80u;
+    }
+
+    std::string_view text_;
+    exprlex::unit_map sources_{{}, exprlex::text_unit::code_points};
+    exprlex::unit_map texts_{{}, exprlex::text_unit::code_points};
 };
 
 // A scanned token, with its source span and its text's span in the units of
@@ -140,7 +135,12 @@ class lexer {
             return false;
         }
         scanner_ = exprlex::scanner(std::string_view(source_.data(), source_.size()));
-        counter_.start(source_.data());
+        exhausted_ = false;
+        head_ = 0;
+        count_ = 0;
+        if (source_.kind() == text_source::form::mapped) {
+            places_.start(std::string_view(source_.data(), source_.size()));
+        }
         return true;
     }
 
@@ -162,6 +162,9 @@ class lexer {
         }
         return count_;
     }
+
+    // Lets go of the text, keeping the lexer's memory for another one.
+    void close() { source_.close(); }
 
     bool empty() const { return head_ == count_; }
     const scan_item& take() { return chunk_.items[head_++]; }
@@ -249,14 +252,25 @@ class lexer {
         }
         // The smallest run of whole characters that holds the bytes; every
         // source has a byte, a text may have none.
-        it.begin = counter_.holding(begin);
-        if (text_end > text_begin) {
-            it.text_begin = counter_.holding(text_begin);
-            it.text_end = counter_.before(text_end);
+        it.begin = places_.source_holding(begin);
+        it.end = places_.source_before(end);
+        // A text begins at its source or one quote after it, and ends at its
+        // source's end, one quote before it, or (an error's) past it.
+        if (text_begin == begin) {
+            it.text_begin = it.begin;
+        } else if (text_begin == begin + 1 && places_.ascii_at(begin)) {
+            it.text_begin = it.begin + 1;
         } else {
-            it.text_begin = it.text_end = counter_.before(text_begin);
+            it.text_begin = text_end > text_begin ? places_.text_holding(text_begin)
+                                                  : places_.text_before(text_begin);
         }
-        it.end = counter_.before(end);
+        if (text_end == end) {
+            it.text_end = it.end;
+        } else if (text_end + 1 == end && places_.ascii_at(text_end)) {
+            it.text_end = it.end - 1;
+        } else {
+            it.text_end = text_end > text_begin ? places_.text_before(text_end) : it.text_begin;
+        }
     }
 
     PyObject* text_object(const scan_item& it) {
@@ -264,13 +278,18 @@ class lexer {
             return PyBytes_FromStringAndSize(it.view.text.data(),
                                              static_cast<Py_ssize_t>(it.view.text.size()));
         }
+        if (source_.kind() == text_source::form::mapped && places_.whole(it.view.text)) {
+            // Decoding the bytes is cheaper than cutting a str of wide characters.
+            return PyUnicode_DecodeUTF8(it.view.text.data(),
+                                        static_cast<Py_ssize_t>(it.view.text.size()), "strict");
+        }
         return PyUnicode_Substring(source_.object(), static_cast<Py_ssize_t>(it.text_begin),
                                    static_cast<Py_ssize_t>(it.text_end));
     }
 
     text_source source_;
     exprlex::scanner scanner_;
-    char_counter counter_;
+    char_places places_;
     exprlex::token owned_;
     bool exhausted_ = false;
     unsigned head_ = 0;
@@ -282,6 +301,26 @@ class lexer {
         scan_item items[chunk_size];
     } chunk_;
 };
+
+// The lexer of the last call to finish, kept for the next one: a short text
+// should not pay for allocating one. Calls at the same time make their own.
+std::atomic<lexer*> spare_lexer{nullptr};
+
+struct lexer_deleter {
+    void operator()(lexer* lx) const {
+        lx->close();
+        lexer* none = nullptr;
+        if (!spare_lexer.compare_exchange_strong(none, lx)) {
+            delete lx;
+        }
+    }
+};
+using lexer_ptr = std::unique_ptr<lexer, lexer_deleter>;
+
+lexer_ptr take_lexer() {
+    lexer* lx = spare_lexer.exchange(nullptr);
+    return lexer_ptr(lx != nullptr ? lx : new (std::nothrow) lexer);
+}
 
 struct scan_object {
     PyObject ob_base;
@@ -296,9 +335,8 @@ scan_object* as_scan(PyObject* o) {
 }
 
 void scan_finish(scan_object* s) {
-    lexer* lx = s->lex;
+    lexer_ptr lx(s->lex);
     s->lex = nullptr;
-    delete lx;
 }
 
 void scan_dealloc(PyObject* self) {
@@ -348,7 +386,7 @@ bool ready_scan_type() {
 }
 
 PyObject* scan_new(PyObject* obj) {
-    std::unique_ptr<lexer> lx(new (std::nothrow) lexer);
+    lexer_ptr lx = take_lexer();
     if (!lx) {
         return PyErr_NoMemory();
     }
@@ -365,7 +403,7 @@ PyObject* scan_new(PyObject* obj) {
 }
 
 PyObject* tokenize(PyObject* obj) {
-    std::unique_ptr<lexer> lx(new (std::nothrow) lexer);
+    lexer_ptr lx = take_lexer();
     if (!lx) {
         return PyErr_NoMemory();
     }
@@ -390,74 +428,16 @@ PyObject* tokenize(PyObject* obj) {
             Py_DECREF(t);
         }
     }
-    return Py_BuildValue("(NO)", list, ok ? Py_True : Py_False);
-}
-
-bool scan_arrays(PyObject* obj, token_arrays& out) {
-    text_source source;
-    if (!source.open(obj, "scan_arrays", false)) {
-        return false;
+    PyObject* const result = PyTuple_New(2);
+    if (result == nullptr) {
+        Py_DECREF(list);
+        return nullptr;
     }
-    const std::size_t size = source.size();
-    bool too_long = false;
-    bool no_memory = false;
-    const auto scan_all = [&] {
-        exprlex::scanner scanner(std::string_view(source.data(), size));
-        exprlex::token_view v;
-        // Room for a token per four bytes at first, about what dense text
-        // needs, then twice as much each time it runs out.
-        std::size_t room = size / 4 + 16;
-        std::size_t n = 0;
-        bool more = true;
-        while (more) {
-            if (!out.kinds.reserve(room) || !out.offsets.reserve(room) ||
-                !out.lengths.reserve(room)) {
-                no_memory = true;
-                break;
-            }
-            std::uint8_t* const kinds = out.kinds.data();
-            std::uint64_t* const offsets = out.offsets.data();
-            std::uint32_t* const lengths = out.lengths.data();
-            for (; n < room; ++n) {
-                if (!scanner.next(v)) {
-                    more = false;
-                    break;
-                }
-                const std::size_t begin = v.source_begin();
-                const std::size_t length = v.source_end() - begin;
-                kinds[n] = static_cast<std::uint8_t>(v.kind);
-                offsets[n] = begin;
-                lengths[n] = static_cast<std::uint32_t>(length);
-                too_long |= length > UINT32_MAX;
-            }
-            room *= 2;
-        }
-        out.kinds.set_size(n);
-        out.offsets.set_size(n);
-        out.lengths.set_size(n);
-        if (n > 0) {
-            // Give back the room not used; a failure to shrink keeps the larger block.
-            out.kinds.reserve(n);
-            out.offsets.reserve(n);
-            out.lengths.reserve(n);
-        }
-    };
-    if (size >= release_gil_at) {
-        PyThreadState* const saved = PyEval_SaveThread();
-        scan_all();
-        PyEval_RestoreThread(saved);
-    } else {
-        scan_all();
-    }
-    if (no_memory) {
-        PyErr_NoMemory();
-        return false;
-    }
-    if (too_long) {
-        PyErr_SetString(PyExc_OverflowError, "scan_arrays(): a token is longer than 4 GiB");
-        return false;
-    }
-    return true;
+    PyObject* const flag = ok ? Py_True : Py_False;
+    Py_INCREF(flag);
+    PyTuple_SET_ITEM(result, 0, list);
+    PyTuple_SET_ITEM(result, 1, flag);
+    return result;
 }
 
 }  // namespace binding

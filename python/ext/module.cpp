@@ -2,15 +2,18 @@
 // line index, for the exprlex package.
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "binding.hpp"
 #include "exprlex/kind_name.hpp"
 #include "exprlex/position.hpp"
 #include "exprlex/scanner.hpp"
+#include "exprlex/text_units.hpp"
 #include "exprlex/version.hpp"
 
 namespace py = pybind11;
@@ -61,60 +64,20 @@ std::size_t offset_argument(py::handle offset, const char* function) {
     return overflow > 0 ? SIZE_MAX : static_cast<std::size_t>(v);
 }
 
-// One array of scan_arrays(), which memoryviews share.
-template <class T>
-struct array_owner {
-    binding::growing_array<T> items;
-};
-
-template <class T>
-void def_array_owner(py::module_& m, const char* name) {
-    py::class_<array_owner<T>>(m, name, py::buffer_protocol()).def_buffer([](array_owner<T>& a) {
-        // An empty array still points at memory, as the buffer protocol wants.
-        static T none{};
-        T* first = a.items.size() == 0 ? &none : a.items.data();
-        return py::buffer_info(first, sizeof(T), py::format_descriptor<T>::format(), 1,
-                               {static_cast<py::ssize_t>(a.items.size())},
-                               {static_cast<py::ssize_t>(sizeof(T))}, true);
-    });
-}
-
-template <class T>
-py::object shared_view(binding::growing_array<T>& items) {
-    auto owner = std::make_unique<array_owner<T>>();
-    owner->items.swap(items);
-    py::object o = py::cast(std::move(owner));
-    return steal(PyMemoryView_FromObject(o.ptr()));
-}
-
-struct token_arrays_object {
-    py::object kinds;
-    py::object offsets;
-    py::object lengths;
-    std::size_t count;
-};
-
-// Lines and columns of a text, from the library's line index. A str is
-// indexed as one byte for each character, so that its offsets and columns
-// count characters.
+// Lines and columns of a text, from the library's line index over its bytes,
+// a str's UTF-8 form; for a str, the lines' starts are mapped to characters
+// by the library's rule, so that its offsets and columns count characters.
 class line_index_object {
   public:
     explicit line_index_object(py::handle text) {
         PyObject* o = text.ptr();
         if (PyUnicode_Check(o)) {
-            if (!binding::ready(o)) {
-                throw py::error_already_set();
-            }
-            const Py_ssize_t n = PyUnicode_GET_LENGTH(o);
-            const int kind = PyUnicode_KIND(o);
-            const void* data = PyUnicode_DATA(o);
-            text_.resize(static_cast<std::size_t>(n));
-            for (Py_ssize_t i = 0; i < n; ++i) {
-                const Py_UCS4 c = PyUnicode_READ(kind, data, i);
-                // Only a line feed ends a line; any other byte stands for the rest.
-                text_[static_cast<std::size_t>(i)] = c < 128 ? static_cast<char>(c) : '\x7f';
-            }
+            // Lone surrogates have no UTF-8 form: UnicodeEncodeError, as scan() gives.
+            const py::object encoded = steal(PyUnicode_AsUTF8String(o));
+            text_.assign(PyBytes_AS_STRING(encoded.ptr()),
+                         static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.ptr())));
             str_ = py::reinterpret_borrow<py::object>(text);
+            length_ = static_cast<std::size_t>(PyUnicode_GET_LENGTH(o));
         } else if (PyObject_CheckBuffer(o)) {
             Py_buffer view;
             if (PyObject_GetBuffer(o, &view, PyBUF_SIMPLE) < 0) {
@@ -128,37 +91,97 @@ class line_index_object {
                 throw;
             }
             PyBuffer_Release(&view);
+            length_ = text_.size();
         } else {
             type_error("LineIndex", "str or a bytes-like object", text);
         }
         index_ = std::make_unique<exprlex::line_index>(text_);
+        const bool chars = str_ && length_ != text_.size();
+        exprlex::unit_map map(text_, exprlex::text_unit::code_points);
+        starts_.reserve(index_->line_count());
+        for (std::size_t n = 1; n <= index_->line_count(); ++n) {
+            const std::size_t start = n == 1 ? 0 : line_start(n);
+            starts_.push_back(chars ? map(start) : start);
+        }
     }
 
     line_index_object(const line_index_object&) = delete;
     line_index_object& operator=(const line_index_object&) = delete;
 
     py::tuple locate(py::handle offset) const {
-        const exprlex::position p = index_->locate(offset_argument(offset, "locate"));
-        return py::make_tuple(p.line, p.column);
+        if (!str_ || length_ == text_.size()) {
+            const exprlex::position p = index_->locate(offset_argument(offset, "locate"));
+            return py::make_tuple(p.line, p.column);
+        }
+        const std::size_t at = std::min(offset_argument(offset, "locate"), length_);
+        // The last line that starts at or before the offset.
+        const auto after = std::upper_bound(starts_.begin(), starts_.end(), at);
+        const auto line = static_cast<std::size_t>(after - starts_.begin());
+        return py::make_tuple(line, at - starts_[line - 1] + 1);
     }
 
     std::size_t line_count() const { return index_->line_count(); }
 
     py::object line(py::handle number) const {
-        const std::string_view l = index_->line(offset_argument(number, "line"));
+        const std::size_t n = offset_argument(number, "line");
+        const std::string_view l = index_->line(n);
         if (!str_) {
             return steal(PyBytes_FromStringAndSize(l.data(), static_cast<Py_ssize_t>(l.size())));
         }
-        const auto start = static_cast<Py_ssize_t>(l.empty() ? 0 : l.data() - text_.data());
-        return steal(
-            PyUnicode_Substring(str_.ptr(), start, start + static_cast<Py_ssize_t>(l.size())));
+        if (l.empty()) {
+            return steal(PyUnicode_New(0, 0));
+        }
+        // Every line but the last ends just before the next one's start, at its line feed.
+        const std::size_t start = starts_[n - 1];
+        const std::size_t end = n < starts_.size() ? starts_[n] - 1 : length_;
+        return steal(PyUnicode_Substring(str_.ptr(), static_cast<Py_ssize_t>(start),
+                                         static_cast<Py_ssize_t>(end)));
     }
 
   private:
+    // The byte offset at which line n (2 or more) starts: just past the line feed before it.
+    std::size_t line_start(std::size_t n) const {
+        const std::string_view before = index_->line(n - 1);
+        return static_cast<std::size_t>(before.data() - text_.data()) + before.size() + 1;
+    }
+
     std::string text_;
     // The str, for its lines; null for a bytes-like text.
     py::object str_;
+    // The text's length in its offsets' units.
+    std::size_t length_ = 0;
     std::unique_ptr<exprlex::line_index> index_;
+    // The start of each line in the text's offsets' units.
+    std::vector<std::size_t> starts_;
+};
+
+// The calls that most often get a short text, made without pybind11's
+// argument handling, which would cost them more than the lexing.
+PyObject* call_scan(PyObject*, PyObject* text) {
+    return binding::scan_new(text);
+}
+PyObject* call_tokenize(PyObject*, PyObject* text) {
+    return binding::tokenize(text);
+}
+PyObject* call_scan_arrays(PyObject*, PyObject* data) {
+    return binding::scan_arrays(data);
+}
+
+PyMethodDef lexing_methods[] = {
+    {"scan", call_scan, METH_O,
+     "scan(text, /)\n--\n\n"
+     "An iterator of the Token of every token of text, a str or a bytes-like object,\n"
+     "going on after errors as the library's scanner does."},
+    {"tokenize", call_tokenize, METH_O,
+     "tokenize(text, /)\n--\n\n"
+     "(tokens, ok): the library's tokenizer's list of tokens of text up to and\n"
+     "including the first error, a string's text its value, and whether the end of\n"
+     "the text was reached without an error."},
+    {"scan_arrays", call_scan_arrays, METH_O,
+     "scan_arrays(data, /)\n--\n\n"
+     "Every token of a bytes-like object as a TokenArrays: kinds, offsets and\n"
+     "lengths, one item per token, the source spans that scan() gives for bytes."},
+    {nullptr, nullptr, 0, nullptr},
 };
 
 }  // namespace
@@ -168,7 +191,8 @@ PYBIND11_MODULE(_exprlex, m) {
     options.disable_function_signatures();
     m.doc() = "The exprlex library, compiled: the package exprlex is its interface.";
 
-    if (!binding::ready_token_type() || !binding::ready_scan_type()) {
+    if (!binding::ready_token_type() || !binding::ready_scan_type() ||
+        !binding::ready_token_arrays_type()) {
         throw py::error_already_set();
     }
     m.attr("Token") =
@@ -177,54 +201,11 @@ PYBIND11_MODULE(_exprlex, m) {
         py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&binding::scan_type));
     m.attr("__version__") = EXPRLEX_VERSION_STRING;
 
-    m.def(
-        "scan", [](py::handle text) { return steal(binding::scan_new(text.ptr())); },
-        "scan(text, /)\n--\n\n"
-        "An iterator of the Token of every token of text, a str or a bytes-like object,\n"
-        "going on after errors as the library's scanner does.");
-
-    m.def(
-        "tokenize", [](py::handle text) { return steal(binding::tokenize(text.ptr())); },
-        "tokenize(text, /)\n--\n\n"
-        "(tokens, ok): the library's tokenizer's list of tokens of text up to and\n"
-        "including the first error, a string's text its value, and whether the end of\n"
-        "the text was reached without an error.");
-
-    def_array_owner<std::uint8_t>(m, "_KindArray");
-    def_array_owner<std::uint64_t>(m, "_OffsetArray");
-    def_array_owner<std::uint32_t>(m, "_LengthArray");
-    py::class_<token_arrays_object>(m, "TokenArrays",
-                                    "Every token of a text as three arrays of one item per token.")
-        .def_readonly("kinds", &token_arrays_object::kinds,
-                      "The kind codes, a memoryview of uint8 (format 'B').")
-        .def_readonly("offsets", &token_arrays_object::offsets,
-                      "Where each token's source begins, in bytes: a memoryview of uint64 "
-                      "(format 'Q').")
-        .def_readonly("lengths", &token_arrays_object::lengths,
-                      "The length of each token's source in bytes, its quotes included: a "
-                      "memoryview of uint32 (format 'I').")
-        .def("__len__", [](const token_arrays_object& a) { return a.count; })
-        .def("__repr__", [](const token_arrays_object& a) {
-            return "<exprlex.TokenArrays of " + std::to_string(a.count) + " tokens>";
-        });
-
-    m.def(
-        "scan_arrays",
-        [](py::handle data) {
-            binding::token_arrays arrays;
-            if (!binding::scan_arrays(data.ptr(), arrays)) {
-                throw py::error_already_set();
-            }
-            token_arrays_object out;
-            out.count = arrays.kinds.size();
-            out.kinds = shared_view(arrays.kinds);
-            out.offsets = shared_view(arrays.offsets);
-            out.lengths = shared_view(arrays.lengths);
-            return out;
-        },
-        "scan_arrays(data, /)\n--\n\n"
-        "Every token of a bytes-like object as a TokenArrays: kinds, offsets and\n"
-        "lengths, one item per token, the source spans that scan() gives for bytes.");
+    for (PyMethodDef* def = lexing_methods; def->ml_name != nullptr; ++def) {
+        m.attr(def->ml_name) = steal(PyCFunction_NewEx(def, nullptr, m.attr("__name__").ptr()));
+    }
+    m.attr("TokenArrays") = py::reinterpret_borrow<py::object>(
+        reinterpret_cast<PyObject*>(&binding::token_arrays_type));
 
     m.def(
         "kind_name",

@@ -174,6 +174,17 @@ def test_line_index_of_bytes_counts_bytes():
     assert LineIndex(b"").line_count == 1 and LineIndex("").locate(0) == (1, 1)
 
 
+def test_line_index_of_wide_characters_and_a_lone_surrogate():
+    # Columns count code points, astral ones too, as str offsets do.
+    text = "𝑥字é\n'𝑥' + y"
+    index = LineIndex(text)
+    assert [index.locate(t.offset) for t in exprlex.scan(text)] == [(1, 1)] * 4 + [(1, 2)] * 3 + [(1, 3)] * 2 + [(2, 1), (2, 5), (2, 7)]
+    assert index.line(2) == "'𝑥' + y" and index.locate(len(text)) == (2, 8)
+    # No UTF-8 form, so no index: as scan() says.
+    with pytest.raises(UnicodeEncodeError):
+        LineIndex("a\ud800")
+
+
 def test_line_index_bad_arguments():
     with pytest.raises(TypeError, match="LineIndex"):
         LineIndex(None)

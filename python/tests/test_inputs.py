@@ -48,7 +48,9 @@ def test_every_bytes_like_form_scans_alike(tmp_path):
 @pytest.mark.parametrize("bad", [None, 1, 1.5, ["a", "+"], ("a",), {"a": 1}, object(), iter(b"a")])
 @pytest.mark.parametrize("function", FUNCTIONS, ids=lambda f: f.__name__)
 def test_anything_else_is_a_type_error(function, bad):
-    with pytest.raises(TypeError, match=rf"{function.__name__}\(\) argument must be .*bytes-like object, not "):
+    # Each names what it takes: scan_arrays no str.
+    takes = "a bytes-like object" if function is exprlex.scan_arrays else "str or a bytes-like object"
+    with pytest.raises(TypeError, match=rf"^{function.__name__}\(\) argument must be {takes}, not {type(bad).__name__}$"):
         function(bad)
 
 
@@ -156,3 +158,15 @@ def test_large_texts_cross_chunks_in_both_forms():
             exprlex.scan(piece)
         )
     assert [t.kind for t in by_str] == [t.kind for t in by_bytes]
+
+
+def test_many_errors_in_wide_characters_map_in_one_pass():
+    # Every byte of each character an error, whose text runs into the next
+    # character: a map that started again from the text's start on each would
+    # take hours here.
+    text = "€𝑥" * 100000
+    tokens, ok = exprlex.tokenize(text)
+    scanned = list(exprlex.scan(text))
+    assert not ok and len(tokens) == 1 and len(scanned) == 700000
+    assert [(t.offset, t.end, t.text) for t in scanned[-5:]] == [(199998, 199999, "€𝑥")] + [(199999, 200000, "𝑥")] * 4
+    assert (scanned[2].offset, scanned[2].text) == (0, "€𝑥")
