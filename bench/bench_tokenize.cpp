@@ -107,8 +107,8 @@ void lex(benchmark::State& state, const std::string& name, std::size_t size) {
 
 // The streaming scanner as a user writes it: a next loop that reads each
 // token's kind, offset and length.
-std::size_t scan_text(const std::string& text) {
-    exprlex::scanner scanner(text);
+template <class Scanner>
+std::size_t sum_tokens(Scanner& scanner) {
     exprlex::token_view t;
     std::size_t sum = 0;
     while (scanner.next(t)) {
@@ -117,10 +117,31 @@ std::size_t scan_text(const std::string& text) {
     return sum;
 }
 
+std::size_t scan_text(const std::string& text) {
+    exprlex::scanner scanner(text);
+    return sum_tokens(scanner);
+}
+
+// The same with comments and runs of blanks as tokens too.
+std::size_t scan_all_text(const std::string& text) {
+    exprlex::scanner scanner(text, exprlex::scan_options::comments_and_blanks);
+    return sum_tokens(scanner);
+}
+
 void scan(benchmark::State& state, const std::string& name, std::size_t size) {
     const corpus_state& c = corpus(name, size);
     for (auto _ : state) {
         benchmark::DoNotOptimize(scan_text(c.text));
+    }
+    report(state, c);
+}
+
+// The scanner with comments and runs of blanks as tokens; its tokens counter
+// counts the language's tokens alone, as scan's does.
+void scan_all(benchmark::State& state, const std::string& name, std::size_t size) {
+    const corpus_state& c = corpus(name, size);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(scan_all_text(c.text));
     }
     report(state, c);
 }
@@ -324,6 +345,28 @@ class ratio_reporter : public benchmark::ConsoleReporter {
         }
         bool heading = false;
         for (const std::string& name : bench::corpus_names()) {
+            for (std::size_t size : sizes) {
+                const std::string suffix = "/" + name + "/" + std::to_string(size);
+                const double without = find("scan" + suffix);
+                const double with = find("scan_all" + suffix);
+                if (without <= 0 || with <= 0) {
+                    continue;
+                }
+                if (!heading) {
+                    std::printf(
+                        "\nscan_all (comments and blanks as tokens) beside scan:\n"
+                        "%-11s %9s %9s %9s %9s\n",
+                        "corpus", "size", "scan", "scan_all", "of scan");
+                    heading = true;
+                }
+                const double mb =
+                    static_cast<double>(corpus_bytes[name + "/" + std::to_string(size)]) / 1e6;
+                std::printf("%-11s %9zu %s %s %s\n", name.c_str(), size, rate(mb, without).c_str(),
+                            rate(mb, with).c_str(), share(without, with).c_str());
+            }
+        }
+        heading = false;
+        for (const std::string& name : bench::corpus_names()) {
             const std::string key = "/" + name + "/" + std::to_string(sizes[0]);
             const double scanner = find("scan_in_turn" + key);
             const double view = find("re2c_view_in_turn" + key);
@@ -406,6 +449,7 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(("tokenize" + suffix).c_str(), lex, name, size);
             benchmark::RegisterBenchmark(("re2c_owned" + suffix).c_str(), re2c_owned, name, size);
             benchmark::RegisterBenchmark(("scan" + suffix).c_str(), scan, name, size);
+            benchmark::RegisterBenchmark(("scan_all" + suffix).c_str(), scan_all, name, size);
             benchmark::RegisterBenchmark(("re2c_view" + suffix).c_str(), re2c_view, name, size);
         }
         // At the smallest size, the same text over and over is one a branch

@@ -49,9 +49,15 @@ const char usage[] =
     "  -h, --help    show this help and exit\n"
     "  --            take every later argument as a FILE\n";
 
-// The colour of a token's family, as on the playground page.
+// The colour of a token's family, as on the playground page; none for blanks.
 const char* colour_of(token_kind kind) {
     const std::string_view family = exprlex::kind_family(kind);
+    if (family == "blank") {
+        return nullptr;
+    }
+    if (family == "comment") {
+        return comment_colour;
+    }
     if (family == "error") {
         return "\x1b[1;37;41m";  // bold white on red
     }
@@ -86,49 +92,18 @@ class writer {
         }
     }
 
-    // The bytes between two tokens, which are blanks and comments only.
-    void write_gap(std::string_view gap) {
-        std::size_t i = 0;
-        while (i < gap.size()) {
-            std::size_t end = i;
-            if (exprlex::chars::is_blank(gap[i])) {
-                while (end < gap.size() && exprlex::chars::is_blank(gap[end])) {
-                    ++end;
-                }
-                write(gap.substr(i, end - i), nullptr);
-            } else {
-                end = comment_end(gap, i);
-                write(gap.substr(i, end - i), comment_colour);
-            }
-            i = end;
-        }
-    }
-
   private:
-    // Where the comment at i ends: before the line feed of a line comment,
-    // after the "*/" of a block comment, or at the end of the gap.
-    static std::size_t comment_end(std::string_view gap, std::size_t i) {
-        const bool block = gap.compare(i, 2, "/*") == 0;
-        const std::size_t close = block ? gap.find("*/", i + 2) : gap.find('\n', i);
-        if (close == std::string_view::npos) {
-            return gap.size();
-        }
-        return block ? close + 2 : close;
-    }
-
     bool colour_;
 };
 
-// Writes one text: each token over exactly the bytes it was scanned from.
+// Writes one text: each token over exactly the bytes it was scanned from,
+// comments and blanks among them, which together hold every byte once.
 void highlight(std::string_view text, writer& out) {
-    std::size_t done = 0;
-    for (const exprlex::token_view& t : exprlex::scanner(text)) {
-        out.write_gap(text.substr(done, t.source_begin() - done));
+    for (const exprlex::token_view& t :
+         exprlex::scanner(text, exprlex::scan_options::comments_and_blanks)) {
         out.write(text.substr(t.source_begin(), t.source_end() - t.source_begin()),
                   colour_of(t.kind));
-        done = t.source_end();
     }
-    out.write_gap(text.substr(done));
 }
 
 // Reads a whole file, or standard input for "-"; false when it cannot.

@@ -98,6 +98,38 @@ TEST_F(DumpTool, ErrorGivesDiagnosticWithCaretAndStatusOne) {
     }
 }
 
+// --comments and --blanks list the new kinds among the others, each alone
+// or both; in JSON the texts of all the tokens then make up the input.
+TEST_F(DumpTool, CommentsAndBlanksOnRequest) {
+    const std::string text = "a # n\r\n/* b */+'c d'";
+    const std::string path = file("c.ex", text);
+    EXPECT_EQ(dump({"--comments", "--blanks", path}).out,
+              "1:1       symbol        a\n"
+              "1:2       blank          \n"
+              "1:3       comment       # n\\r\n"
+              "1:7       blank         \\n\n"
+              "2:1       comment       /* b */\n"
+              "2:8       +             +\n"
+              "2:10      string        c d\n");
+    EXPECT_EQ(dump({"--comments", path}).out,
+              "1:1       symbol        a\n"
+              "1:3       comment       # n\\r\n"
+              "2:1       comment       /* b */\n"
+              "2:8       +             +\n"
+              "2:10      string        c d\n");
+    EXPECT_EQ(dump({"--blanks", path}).out,
+              "1:1       symbol        a\n"
+              "1:2       blank          \n"
+              "1:7       blank         \\n\n"
+              "2:8       +             +\n"
+              "2:10      string        c d\n");
+    const auto json = lines(dump({"--json", "--blanks", "--comments", path}).out);
+    ASSERT_EQ(json.size(), 8u);
+    EXPECT_EQ(json[3],
+              "{\"kind\":17,\"name\":\"blank\",\"text\":\"\\n\",\"offset\":6,"
+              "\"line\":1,\"column\":7}");
+}
+
 TEST_F(DumpTool, JsonLinesParseForEveryByte) {
     // Each byte raw inside a literal (but the quote and the backslash), then
     // each byte escaped, then raw bytes in an error token.

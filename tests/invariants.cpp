@@ -262,8 +262,9 @@ struct seen {
     std::size_t position;
 };
 
-std::vector<seen> scan_with(std::string_view text, exprlex::detail::scan_path path) {
-    exprlex::scanner scanner(text, path);
+std::vector<seen> scan_with(std::string_view text, exprlex::detail::scan_path path,
+                            exprlex::scan_options options = exprlex::scan_options::none) {
+    exprlex::scanner scanner(text, path, options);
     std::vector<seen> out;
     exprlex::token_view v;
     while (scanner.next(v) && out.size() <= text.size()) {
@@ -273,14 +274,15 @@ std::vector<seen> scan_with(std::string_view text, exprlex::detail::scan_path pa
 }
 
 // Every fast path gives exactly the views of the plain path.
-std::string check_paths(std::string_view text) {
+std::string check_paths(std::string_view text,
+                        exprlex::scan_options options = exprlex::scan_options::none) {
     using exprlex::detail::scan_path;
-    const std::vector<seen> plain = scan_with(text, scan_path::plain);
+    const std::vector<seen> plain = scan_with(text, scan_path::plain, options);
     for (const scan_path path : {scan_path::blocks, scan_path::sse2, scan_path::avx2}) {
         if (!exprlex::detail::path_supported(path)) {
             continue;
         }
-        const std::vector<seen> fast = scan_with(text, path);
+        const std::vector<seen> fast = scan_with(text, path, options);
         const char* name = path == scan_path::blocks ? "blocks"
                            : path == scan_path::sse2 ? "sse2"
                                                      : "avx2";
@@ -305,7 +307,118 @@ std::string check_paths(std::string_view text) {
     return {};
 }
 
+bool same_seen(const seen& a, const seen& b) {
+    return a.view.kind == b.view.kind && a.view.text.data() == b.view.text.data() &&
+           a.view.text.size() == b.view.text.size() && a.view.escaped == b.view.escaped &&
+           a.position == b.position;
+}
+
+// The views of a run with both new kinds, less those of the kinds dropped.
+std::vector<seen> without(const std::vector<seen>& all, bool drop_comments, bool drop_blanks) {
+    std::vector<seen> kept;
+    for (const seen& s : all) {
+        if ((drop_comments && s.view.kind == token_kind::comment) ||
+            (drop_blanks && s.view.kind == token_kind::blank)) {
+            continue;
+        }
+        kept.push_back(s);
+    }
+    return kept;
+}
+
+std::string compare_views(const std::vector<seen>& got, const std::vector<seen>& want,
+                          const std::string& what) {
+    if (got.size() != want.size()) {
+        return what + ": " + std::to_string(got.size()) + " views where there should be " +
+               std::to_string(want.size());
+    }
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (!same_seen(got[i], want[i])) {
+            return describe_view(i, got[i].view,
+                                 what + ": should be " + exprlex::kind_name(want[i].view.kind) +
+                                     " at " + std::to_string(want[i].view.offset) + " of " +
+                                     std::to_string(want[i].view.text.size()) + " chars, then " +
+                                     std::to_string(want[i].position));
+        }
+    }
+    return {};
+}
+
+// Where the comment that opens at pos ends by the rule: before the line feed
+// of a line comment, after the "*/" of a block comment, else the text's end.
+std::size_t comment_end(std::string_view text, std::size_t pos) {
+    if (text[pos] == '/' && text[pos + 1] == '*') {
+        const std::size_t close = text.find("*/", pos + 2);
+        return close == std::string_view::npos ? text.size() : close + 2;
+    }
+    return std::min(text.find('\n', pos), text.size());
+}
+
+// The views of a run with both new kinds cover the text, each comment and
+// each run of blanks by the rule.
+std::string check_cover(std::string_view text, const std::vector<seen>& all) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const exprlex::token_view& v = all[i].view;
+        if (v.source_begin() != at) {
+            return describe_view(i, v,
+                                 "begins at " + std::to_string(v.source_begin()) +
+                                     " where the one before ends at " + std::to_string(at));
+        }
+        at = v.source_end();
+        if (all[i].position != at) {
+            return describe_view(i, v, "the position after it is not its end");
+        }
+        if (v.kind == token_kind::comment) {
+            const bool opens =
+                v.text.size() >= 2 && v.offset + 1 < text.size() &&
+                (v.text[0] == '#' || (v.text[0] == '/' && (v.text[1] == '/' || v.text[1] == '*')));
+            const bool hash_alone = v.text == "#" && v.offset + 1 < text.size();
+            if ((!opens && !hash_alone) || comment_end(text, v.offset) != at) {
+                return describe_view(i, v, "not a whole comment");
+            }
+        } else if (v.kind == token_kind::blank) {
+            if (!std::all_of(v.text.begin(), v.text.end(), chars::is_blank) ||
+                (at < text.size() && chars::is_blank(text[at]))) {
+                return describe_view(i, v, "not a whole run of blanks");
+            }
+        }
+    }
+    return at == text.size()
+               ? std::string()
+               : "the views end at " + std::to_string(at) + " of " + std::to_string(text.size());
+}
+
 }  // namespace
+
+std::string check_scan_options(std::string_view text) {
+    using exprlex::scan_options;
+    using exprlex::detail::scan_path;
+    for (const scan_options options :
+         {scan_options::comments, scan_options::blanks, scan_options::comments_and_blanks}) {
+        const std::string problem = check_paths(text, options);
+        if (!problem.empty()) {
+            return "with options " + std::to_string(static_cast<unsigned>(options)) + ", " +
+                   problem;
+        }
+    }
+    const std::vector<seen> all =
+        scan_with(text, scan_path::plain, scan_options::comments_and_blanks);
+    std::string problem = check_cover(text, all);
+    if (problem.empty()) {
+        problem = compare_views(scan_with(text, scan_path::plain, scan_options::comments),
+                                without(all, false, true), "comments alone");
+    }
+    if (problem.empty()) {
+        problem = compare_views(scan_with(text, scan_path::plain, scan_options::blanks),
+                                without(all, true, false), "blanks alone");
+    }
+    if (problem.empty()) {
+        problem = compare_views(without(all, true, true), scan_with(text, scan_path::plain),
+                                "less comments and blanks");
+    }
+    return problem;
+}
 
 std::string check_scan(std::string_view text, exprlex::tokenizer& reused) {
     std::string problem = check_paths(text);

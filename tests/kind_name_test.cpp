@@ -31,6 +31,8 @@ TEST(KindName, NamedKindsAndLoneCharacters) {
         {token_kind::less_equal, "less_equal"},
         {token_kind::not_equal, "not_equal"},
         {token_kind::greater_equal, "greater_equal"},
+        {token_kind::comment, "comment"},
+        {token_kind::blank, "blank"},
         {token_kind::less, "less"},
         {token_kind::equal, "equal"},
         {token_kind::greater, "greater"},
@@ -53,7 +55,7 @@ TEST(KindName, EveryCodeIsNamedAndUnknownCodesAreMarked) {
         SCOPED_TRACE(code);
         const char* name = kind_name(static_cast<token_kind>(code));
         ASSERT_NE(name, nullptr);
-        const bool named = (code >= 0 && code <= 15 && code != 5) || (code >= 60 && code <= 62);
+        const bool named = (code >= 0 && code <= 17 && code != 5) || (code >= 60 && code <= 62);
         const bool single =
             code > 0 && code < 128 && lone.find(static_cast<char>(code)) != std::string::npos;
         if (single) {
@@ -76,6 +78,12 @@ TEST(KindName, EveryProducedKindHasAName) {
         SCOPED_TRACE(t.text);
         EXPECT_STRNE(kind_name(t.kind), "<unknown>");
     }
+    exprlex::tokenizer trivia(exprlex::scan_options::comments_and_blanks);
+    trivia.tokenize("a # b");
+    for (const auto& t : trivia.tokens()) {
+        SCOPED_TRACE(t.text);
+        EXPECT_STRNE(kind_name(t.kind), "<unknown>");
+    }
 }
 
 // Each kind's family, over every code a token can have and around them.
@@ -93,6 +101,10 @@ TEST(KindFamily, EachKindBelongsToOneFamily) {
             want = "symbol";
         } else if (kind == token_kind::string) {
             want = "string";
+        } else if (code == 16) {
+            want = "comment";
+        } else if (code == 17) {
+            want = "blank";
         } else if ((code >= 10 && code <= 15) || (code >= 60 && code <= 62) || code == 6 ||
                    (code > 0 && code < 128 &&
                     operators.find(static_cast<char>(code)) != std::string::npos)) {

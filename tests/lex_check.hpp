@@ -104,9 +104,11 @@ inline std::ostream& operator<<(std::ostream& os, const placed_view& v) {
               << (v.escaped ? " escaped" : "") << ", then " << v.position;
 }
 
-inline std::vector<placed_view> views_on(std::string_view text, exprlex::detail::scan_path path) {
+inline std::vector<placed_view> views_on(
+    std::string_view text, exprlex::detail::scan_path path,
+    exprlex::scan_options options = exprlex::scan_options::none) {
     const exact_copy copy(text);
-    exprlex::scanner scanner(copy.view(), path);
+    exprlex::scanner scanner(copy.view(), path, options);
     std::vector<placed_view> out;
     exprlex::token_view v;
     while (scanner.next(v)) {
@@ -120,12 +122,15 @@ inline std::vector<placed_view> views_on(std::string_view text, exprlex::detail:
 // in the first block or across the edge into the second: every path gives
 // the views of the plain path, which are the text's own, moved by the
 // offset, unless what follows the text changes them (an open string, an
-// error on the last character).
-inline void expect_on_every_path_in_blocks(const std::string& text) {
+// error on the last character). With options, the blanks around the text
+// are tokens too, and every path gives the plain path's views of it all.
+inline void expect_on_every_path_in_blocks(
+    const std::string& text, exprlex::scan_options options = exprlex::scan_options::none) {
     using exprlex::detail::scan_path;
     const std::string after = "\n" + std::string(70, ' ');
-    const std::vector<placed_view> own = views_on(text, scan_path::plain);
-    const bool unchanged = views_on(text + after, scan_path::plain) == own;
+    const std::vector<placed_view> own = views_on(text, scan_path::plain, options);
+    const bool unchanged =
+        options == exprlex::scan_options::none && views_on(text + after, scan_path::plain) == own;
     for (std::size_t at = 0; at < 64; ++at) {
         const std::string placed = std::string(at, ' ') + text + after;
         std::vector<placed_view> want = own;
@@ -134,7 +139,7 @@ inline void expect_on_every_path_in_blocks(const std::string& text) {
             v.position += at;
         }
         if (!unchanged) {
-            want = views_on(placed, scan_path::plain);
+            want = views_on(placed, scan_path::plain, options);
         }
         for (const scan_path path : {scan_path::blocks, scan_path::sse2, scan_path::avx2}) {
             if (!exprlex::detail::path_supported(path)) {
@@ -142,7 +147,7 @@ inline void expect_on_every_path_in_blocks(const std::string& text) {
             }
             SCOPED_TRACE("placed at " + std::to_string(at) + " of a block, path " +
                          std::to_string(static_cast<int>(path)));
-            EXPECT_EQ(views_on(placed, path), want);
+            EXPECT_EQ(views_on(placed, path, options), want);
             if (::testing::Test::HasFailure()) {
                 return;
             }

@@ -37,6 +37,23 @@ std::string random_text(std::mt19937& rng) {
     return text;
 }
 
+// With comments and blanks as tokens, the tokens of a few thousand seeded
+// random texts cover them, and less the new kinds are those without, on
+// every path.
+TEST(Properties, CommentsAndBlanksCoverRandomTexts) {
+    std::mt19937 rng(20270101);
+    int failures = 0;
+    for (int i = 0; i < 5000 && failures < 5; ++i) {
+        const std::string text = random_text(rng);
+        const std::string problem =
+            invariants::check_scan_options(lex_check::exact_copy(text).view());
+        if (!problem.empty()) {
+            ++failures;
+            ADD_FAILURE() << problem << "\ntext: \"" << lex_check::show(text) << "\"";
+        }
+    }
+}
+
 // Every property of the tokenizer and the scanner holds for a few thousand
 // seeded random texts.
 TEST(Properties, HoldForRandomTexts) {

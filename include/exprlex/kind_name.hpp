@@ -17,8 +17,9 @@ const char* kind_name(token_kind kind);
 const char* error_message(token_kind kind);
 
 /// The family of a kind, which highlighters and editors colour by: "error"
-/// for the failure kinds, "number", "symbol" ('&' and '|' too), "string", and
-/// "operator" for every other kind a token can have, ';' among them; an empty
+/// for the failure kinds, "number", "symbol" ('&' and '|' too), "string",
+/// "comment", "blank", and "operator" for every other kind a token can have,
+/// ';' among them; an empty
 /// text for none and for a code no token has. Static storage, as above.
 const char* kind_family(token_kind kind);
 

@@ -48,7 +48,20 @@ class scanner {
 
     /// A scanner that takes the given path, or the plain one when the machine
     /// cannot take it; for checking the paths against each other.
-    scanner(std::string_view text, detail::scan_path path) noexcept;
+    scanner(std::string_view text, detail::scan_path path) noexcept
+        : scanner(text, path, scan_options::none) {}
+
+    /// A scanner that hands out, besides the tokens of the language, what
+    /// options asks for: each comment, delimiters included, as a token of kind
+    /// comment (a line comment up to its line feed, which is a blank; an
+    /// unclosed block comment to the end of the text), and each run of blanks
+    /// outside strings and comments as a token of kind blank, in text order
+    /// among the others. The other tokens are the same as without options.
+    scanner(std::string_view text, scan_options options) noexcept
+        : scanner(text, detail::default_scan_path(), options) {}
+
+    /// A scanner with options that takes the given path, as above.
+    scanner(std::string_view text, detail::scan_path path, scan_options options) noexcept;
 
     /// A copy scans on from where the original stands, independently.
     scanner(const scanner& other) noexcept { *this = other; }
@@ -59,6 +72,7 @@ class scanner {
     /// token is left and leaves t as it was. Scanning goes on after an error
     /// token: after an error at the next character, after a number_error at
     /// the character that stopped the number; a string_error ends the text.
+    /// A comment or a run of blanks is a token only when the options ask.
     bool next(token_view& t) noexcept {
         if (head_ == count_ && !refill()) {
             return false;
@@ -75,7 +89,8 @@ class scanner {
     /// last token (past the closing quote of a string), one past the offset of
     /// an error, at the character that stopped a number_error, and the size of
     /// the text after a string_error or once no token is left. Blanks and
-    /// comments after the last token are not counted until the next scan.
+    /// comments after the last token are not counted until the next scan,
+    /// unless they are tokens of their own.
     std::size_t position() const noexcept;
 
     /// Range-for over the tokens that are left: each begin() goes on from
@@ -96,6 +111,9 @@ class scanner {
     const char* begin_ = nullptr;
     const char* end_ = nullptr;
     detail::bulk_reader read_bulk_ = nullptr;
+    // The plain path for comments and blanks as tokens; null when the scan
+    // hands out the tokens of the language alone.
+    detail::bulk_reader read_plain_ = nullptr;
 
     // Where the scan of the next batch begins.
     const char* cursor_ = nullptr;

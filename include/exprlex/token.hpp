@@ -14,7 +14,8 @@ namespace exprlex {
 /// Kind codes. A lone operator character is stored under its own character
 /// code (for example '+' is 43), so the named codes stay below 33, the smallest
 /// operator character, and '<', '=', '>' share their codes with less, equal and
-/// greater.
+/// greater. A scanner hands out comment and blank only when its scan_options
+/// ask for them.
 enum class token_kind : std::int32_t {
     none = 0,
     error = 1,
@@ -31,10 +32,39 @@ enum class token_kind : std::int32_t {
     less_equal = 13,
     not_equal = 14,
     greater_equal = 15,
+    comment = 16,
+    blank = 17,
     less = 60,
     equal = 61,
     greater = 62,
 };
+
+/// What a scanner hands out besides the tokens of the language, as flags that
+/// combine with |: each comment as a token of kind comment, each run of blanks
+/// as one of kind blank. With both, the tokens of a text cover each of its
+/// bytes exactly once. Any unsigned value converts, and bits beyond these
+/// mean nothing.
+enum class scan_options : unsigned {
+    none = 0,                 ///< the tokens of the language alone
+    comments = 1,             ///< comments too
+    blanks = 2,               ///< runs of blanks too
+    comments_and_blanks = 3,  ///< both: every byte of the text in a token
+};
+
+/// Both sets of flags.
+constexpr scan_options operator|(scan_options a, scan_options b) noexcept {
+    return static_cast<scan_options>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+
+/// The flags in both sets.
+constexpr scan_options operator&(scan_options a, scan_options b) noexcept {
+    return static_cast<scan_options>(static_cast<unsigned>(a) & static_cast<unsigned>(b));
+}
+
+/// True when every flag of wanted is in options.
+constexpr bool has_options(scan_options options, scan_options wanted) noexcept {
+    return (options & wanted) == wanted;
+}
 
 /// True for the failure kinds error, symbol_error, number_error and string_error.
 constexpr bool is_failure(token_kind k) noexcept {

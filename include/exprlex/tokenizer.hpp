@@ -17,6 +17,11 @@ class tokenizer {
     /// A tokenizer in the fresh state: no text, no tokens, a default end token.
     tokenizer();
 
+    /// A fresh tokenizer whose runs have comments and runs of blanks among
+    /// their tokens as the options ask, as a scanner with them has (see
+    /// scanner); reset keeps them.
+    explicit tokenizer(scan_options options);
+
     /// Returns to the fresh state: no text, no tokens.
     void reset();
 
@@ -39,6 +44,7 @@ class tokenizer {
     std::deque<token>::const_iterator read_pos_;
     std::deque<token>::const_iterator saved_pos_;
     token end_token_;
+    scan_options options_ = scan_options::none;
 
     // The text of the run, and where its scan stopped.
     const char* text_begin_ = nullptr;

@@ -185,7 +185,8 @@ namespace exprlex {
 /// Kind codes. A lone operator character is stored under its own character
 /// code (for example '+' is 43), so the named codes stay below 33, the smallest
 /// operator character, and '<', '=', '>' share their codes with less, equal and
-/// greater.
+/// greater. A scanner hands out comment and blank only when its scan_options
+/// ask for them.
 enum class token_kind : std::int32_t {
     none = 0,
     error = 1,
@@ -202,10 +203,39 @@ enum class token_kind : std::int32_t {
     less_equal = 13,
     not_equal = 14,
     greater_equal = 15,
+    comment = 16,
+    blank = 17,
     less = 60,
     equal = 61,
     greater = 62,
 };
+
+/// What a scanner hands out besides the tokens of the language, as flags that
+/// combine with |: each comment as a token of kind comment, each run of blanks
+/// as one of kind blank. With both, the tokens of a text cover each of its
+/// bytes exactly once. Any unsigned value converts, and bits beyond these
+/// mean nothing.
+enum class scan_options : unsigned {
+    none = 0,                 ///< the tokens of the language alone
+    comments = 1,             ///< comments too
+    blanks = 2,               ///< runs of blanks too
+    comments_and_blanks = 3,  ///< both: every byte of the text in a token
+};
+
+/// Both sets of flags.
+constexpr scan_options operator|(scan_options a, scan_options b) noexcept {
+    return static_cast<scan_options>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+
+/// The flags in both sets.
+constexpr scan_options operator&(scan_options a, scan_options b) noexcept {
+    return static_cast<scan_options>(static_cast<unsigned>(a) & static_cast<unsigned>(b));
+}
+
+/// True when every flag of wanted is in options.
+constexpr bool has_options(scan_options options, scan_options wanted) noexcept {
+    return (options & wanted) == wanted;
+}
 
 /// True for the failure kinds error, symbol_error, number_error and string_error.
 constexpr bool is_failure(token_kind k) noexcept {
@@ -381,8 +411,9 @@ const char* kind_name(token_kind kind);
 const char* error_message(token_kind kind);
 
 /// The family of a kind, which highlighters and editors colour by: "error"
-/// for the failure kinds, "number", "symbol" ('&' and '|' too), "string", and
-/// "operator" for every other kind a token can have, ';' among them; an empty
+/// for the failure kinds, "number", "symbol" ('&' and '|' too), "string",
+/// "comment", "blank", and "operator" for every other kind a token can have,
+/// ';' among them; an empty
 /// text for none and for a code no token has. Static storage, as above.
 const char* kind_family(token_kind kind);
 
@@ -595,7 +626,20 @@ class scanner {
 
     /// A scanner that takes the given path, or the plain one when the machine
     /// cannot take it; for checking the paths against each other.
-    scanner(std::string_view text, detail::scan_path path) noexcept;
+    scanner(std::string_view text, detail::scan_path path) noexcept
+        : scanner(text, path, scan_options::none) {}
+
+    /// A scanner that hands out, besides the tokens of the language, what
+    /// options asks for: each comment, delimiters included, as a token of kind
+    /// comment (a line comment up to its line feed, which is a blank; an
+    /// unclosed block comment to the end of the text), and each run of blanks
+    /// outside strings and comments as a token of kind blank, in text order
+    /// among the others. The other tokens are the same as without options.
+    scanner(std::string_view text, scan_options options) noexcept
+        : scanner(text, detail::default_scan_path(), options) {}
+
+    /// A scanner with options that takes the given path, as above.
+    scanner(std::string_view text, detail::scan_path path, scan_options options) noexcept;
 
     /// A copy scans on from where the original stands, independently.
     scanner(const scanner& other) noexcept { *this = other; }
@@ -606,6 +650,7 @@ class scanner {
     /// token is left and leaves t as it was. Scanning goes on after an error
     /// token: after an error at the next character, after a number_error at
     /// the character that stopped the number; a string_error ends the text.
+    /// A comment or a run of blanks is a token only when the options ask.
     bool next(token_view& t) noexcept {
         if (head_ == count_ && !refill()) {
             return false;
@@ -622,7 +667,8 @@ class scanner {
     /// last token (past the closing quote of a string), one past the offset of
     /// an error, at the character that stopped a number_error, and the size of
     /// the text after a string_error or once no token is left. Blanks and
-    /// comments after the last token are not counted until the next scan.
+    /// comments after the last token are not counted until the next scan,
+    /// unless they are tokens of their own.
     std::size_t position() const noexcept;
 
     /// Range-for over the tokens that are left: each begin() goes on from
@@ -643,6 +689,9 @@ class scanner {
     const char* begin_ = nullptr;
     const char* end_ = nullptr;
     detail::bulk_reader read_bulk_ = nullptr;
+    // The plain path for comments and blanks as tokens; null when the scan
+    // hands out the tokens of the language alone.
+    detail::bulk_reader read_plain_ = nullptr;
 
     // Where the scan of the next batch begins.
     const char* cursor_ = nullptr;
@@ -733,6 +782,11 @@ class tokenizer {
     /// A tokenizer in the fresh state: no text, no tokens, a default end token.
     tokenizer();
 
+    /// A fresh tokenizer whose runs have comments and runs of blanks among
+    /// their tokens as the options ask, as a scanner with them has (see
+    /// scanner); reset keeps them.
+    explicit tokenizer(scan_options options);
+
     /// Returns to the fresh state: no text, no tokens.
     void reset();
 
@@ -755,6 +809,7 @@ class tokenizer {
     std::deque<token>::const_iterator read_pos_;
     std::deque<token>::const_iterator saved_pos_;
     token end_token_;
+    scan_options options_ = scan_options::none;
 
     // The text of the run, and where its scan stopped.
     const char* text_begin_ = nullptr;
@@ -1107,15 +1162,22 @@ inline void skip_blanks(cursor& c) noexcept {
     c.p = skip_run(p, c.end, blank_run8, chars::is_blank);
 }
 
+// Called only on a blank: the run of blanks from there, as a token.
+inline batch_entry read_blanks(cursor& c) noexcept {
+    const char* start = c.p;
+    c.p = skip_run(start + 1, c.end, blank_run8, chars::is_blank);
+    return batch_entry::of(start, static_cast<std::size_t>(c.p - start), token_kind::blank);
+}
+
 }  // namespace detail
 }  // namespace exprlex
 
 // ---- exprlex/scan/comments.hpp
 
 // Comments: '#' or "//" to the end of the line, and "/*" to the first "*/",
-// without nesting. No token comes of them, and one left unclosed runs quietly
-// to the end of the text. The bulk path finds the comments inside a block in
-// its masks; one that goes on past a block is carried here.
+// without nesting. No token comes of them unless the scan asks for comments,
+// and one left unclosed runs quietly to the end of the text. The bulk path finds the comments
+// inside a block in its masks; one that goes on past a block is carried here.
 
 namespace exprlex {
 namespace detail {
@@ -1196,6 +1258,24 @@ inline void skip_comments(cursor& c) noexcept {
     }
 }
 
+// Called only with c.p on a character that may open a comment: moves c past
+// the comment that opens there, up to its line feed or past its "*/", and
+// returns where it began, or null, with c unmoved, when none opens there.
+inline const char* read_comment(cursor& c) noexcept {
+    // An opener needs two characters, so a final '#' or '/' opens nothing.
+    if (c.at_end() || c.at_end(c.p + 1)) {
+        return nullptr;
+    }
+    const comment_opener opener = comment_opens(c.p[0], c.p[1]);
+    if (opener.kind == comment_kind::none) {
+        return nullptr;
+    }
+    const char* start = c.p;
+    const char* closer = find_closer(c.p + opener.length, c.end, opener.kind);
+    c.p = closer == c.end || opener.kind == comment_kind::line ? closer : closer + 2;
+    return start;
+}
+
 // A comment that a block of the bulk path leaves open: its kind, and for a
 // block comment what the block's last byte means to the next block's first.
 struct open_comment {
@@ -1260,6 +1340,14 @@ inline const char* finish_open_comment(const char* p, const char* end, open_comm
     const char* from = c.opener_star_next ? p + 1 : c.star_last ? p - 1 : p;
     const char* closer = find_closer(from, end, c.kind);
     return closer == end ? end : closer + closer_length(c.kind);
+}
+
+// As finish_open_comment, but where the comment itself ends: at the line
+// feed of a line comment, which is left to the blanks after it.
+inline const char* open_comment_end(const char* p, const char* end, open_comment c) noexcept {
+    const char* from = c.opener_star_next ? p + 1 : c.star_last ? p - 1 : p;
+    const char* closer = find_closer(from, end, c.kind);
+    return closer == end || c.kind == comment_kind::line ? closer : closer + 2;
 }
 
 }  // namespace detail
@@ -2280,6 +2368,14 @@ struct block_regions {
     // Where the next block begins: just after a comment left open, which is
     // skipped to its closer as soon as it is found open, or the block's end.
     std::size_t advance = block_size;
+    // The first and the last byte of each comment that opens and closes in
+    // the block, a line comment's last byte the one before its line feed.
+    std::uint64_t comment_first = 0;
+    std::uint64_t comment_last = 0;
+    // A comment left open at the block's end: where it begins, and where it
+    // ends (at a line comment's line feed) when skipping found its closer.
+    const char* open_comment = nullptr;
+    const char* open_comment_end = nullptr;
 };
 
 // A comment opens at the bit o of the block at p and is open at its end:
@@ -2296,8 +2392,10 @@ EXPRLEX_BULK_INLINE void leave_comment_open(const char* p, const char* end, comm
         skip_open_comment<Path>(p + block_size, end, comment_left_open(kind, o, closer_star));
     r.advance = static_cast<std::size_t>(skip.resume - p);
     carry.comment = skip.still_open;
+    r.open_comment = p + o;
     if (skip.still_open.kind == comment_kind::none) {
         carry.open = block_carry::open_kind::nothing;
+        r.open_comment_end = skip.resume - (kind == comment_kind::line ? 1 : 0);
     }
 }
 
@@ -2333,11 +2431,16 @@ EXPRLEX_BULK_INLINE bool comments_alone(const char* p, const char* end, const bl
         return false;
     }
     r.inside |= line_spans | block_spans;
+    r.comment_first = line_starts | block_starts;
+    r.comment_last = ((line_spans & m.line_feed) >> 1) | (block_spans & closers);
     if ((line_spans >> 63) != 0 && (m.line_feed >> 63) == 0) {
-        leave_comment_open<Path>(p, end, comment_kind::line, high_bit(line_starts), 0, r, carry);
+        const unsigned o = high_bit(line_starts);
+        r.comment_first &= ~(std::uint64_t{1} << o);
+        leave_comment_open<Path>(p, end, comment_kind::line, o, 0, r, carry);
     } else if ((block_spans >> 63) != 0 && (closers >> 63) == 0) {
-        leave_comment_open<Path>(p, end, comment_kind::block, high_bit(block_starts), m.closer_star,
-                                 r, carry);
+        const unsigned o = high_bit(block_starts);
+        r.comment_first &= ~(std::uint64_t{1} << o);
+        leave_comment_open<Path>(p, end, comment_kind::block, o, m.closer_star, r, carry);
     }
     return true;
 }
@@ -2484,6 +2587,9 @@ EXPRLEX_BULK_INLINE void in_order(const char* p, const char* end, const block_ma
         r.string_last |= (std::uint64_t{1} << c) & quote;
         r.escaped |=
             (std::uint64_t{1} << c) & quote & (0 - std::uint64_t{(m.backslash & span) != 0});
+        // A line comment's line feed is no part of the comment's token.
+        r.comment_first |= (std::uint64_t{1} << o) & ~quote;
+        r.comment_last |= (std::uint64_t{1} << (c - (~quote & ~block & 1))) & ~quote;
         next = openers & after_bit(c);
     }
 }
@@ -2511,6 +2617,120 @@ EXPRLEX_BULK_INLINE block_regions find_regions(const char* p, const char* end, c
         in_order<Path>(p, end, m, openers, q, r, carry);
     }
     return r;
+}
+
+}  // namespace detail
+}  // namespace exprlex
+
+// ---- exprlex/scan/symbols.hpp
+
+// Symbols: a letter, then letters, digits and '_'.
+
+namespace exprlex {
+namespace detail {
+
+// Called only on a letter, with only letters, digits and '_' after it up to
+// from, which the scan takes on from.
+inline batch_entry read_symbol(cursor& c, const char* from) noexcept {
+    const char* start = c.p;
+    c.p =
+        skip_run(from, c.end, name_run8, [](char ch) { return chars::is_alnum(ch) || ch == '_'; });
+    return batch_entry::of(start, static_cast<std::size_t>(c.p - start), token_kind::symbol);
+}
+
+// Called only on a letter.
+inline batch_entry read_symbol(cursor& c) noexcept {
+    return read_symbol(c, c.p + 1);
+}
+
+}  // namespace detail
+}  // namespace exprlex
+
+// ---- exprlex/scan/step.hpp
+
+// One step of the plain path: blanks and comments skipped, then the scanner
+// of the character under the cursor, in the order of the rules.
+
+namespace exprlex {
+namespace detail {
+
+// Called only with c.p on a character that is no blank and opens no comment:
+// scans the token there into e and leaves c after it.
+inline void read_language_token(cursor& c, batch_entry& e) noexcept {
+    const char ch = *c.p;
+    if (chars::is_operator_start(ch)) {
+        e = read_operator(c);
+    } else if (chars::is_alpha(ch)) {
+        e = read_symbol(c);
+    } else if (chars::is_decimal(ch) || ch == '.') {
+        e = read_number(c);
+    } else if (ch == '\'') {
+        e = read_quoted(c);
+    } else {
+        // No scanner claims the character. The token shows it with the one
+        // after it, when there is one, and scanning goes on at that one.
+        const char* p = c.p;
+        e = batch_entry::of(p, c.at_end(p + 1) ? 1u : 2u, token_kind::error);
+        c.p = p + 1;
+    }
+}
+
+// Scans at most one token into e and leaves c after it; false when only
+// blanks and comments were left.
+inline bool read_token(cursor& c, batch_entry& e) noexcept {
+    skip_blanks(c);
+    if (c.at_end()) {
+        return false;
+    }
+    // Only '#' and '/' can open a comment.
+    if (*c.p == '#' || *c.p == '/') {
+        skip_comments(c);
+        if (c.at_end()) {
+            return false;
+        }
+    }
+    read_language_token(c, e);
+    return true;
+}
+
+// The option bits of scan_options, as the template arguments of the paths.
+constexpr unsigned with_comments = static_cast<unsigned>(scan_options::comments);
+constexpr unsigned with_blanks = static_cast<unsigned>(scan_options::blanks);
+
+// As read_token, with comments and runs of blanks handed out as tokens of
+// their own where Options asks for them, and skipped one by one where not.
+template <unsigned Options>
+inline bool read_token(cursor& c, batch_entry& e) noexcept {
+    if constexpr (Options == 0) {
+        return read_token(c, e);
+    } else {
+        for (;;) {
+            if (c.at_end()) {
+                return false;
+            }
+            const char ch = *c.p;
+            if (chars::is_blank(ch)) {
+                const batch_entry run = read_blanks(c);
+                if constexpr ((Options & with_blanks) != 0) {
+                    e = run;
+                    return true;
+                }
+                continue;
+            }
+            if (ch == '#' || ch == '/') {
+                if (const char* start = read_comment(c)) {
+                    if constexpr ((Options & with_comments) != 0) {
+                        e = batch_entry::of(start, static_cast<std::size_t>(c.p - start),
+                                            token_kind::comment);
+                        return true;
+                    }
+                    continue;
+                }
+            }
+            read_language_token(c, e);
+            return true;
+        }
+    }
 }
 
 }  // namespace detail
@@ -2594,6 +2814,11 @@ struct block_tokens {
     std::uint64_t pairs = 0;
     // Strings with a backslash in the body, by their closing quote.
     std::uint64_t escaped = 0;
+    // Comments handed out as tokens, by their first byte.
+    std::uint64_t comments = 0;
+    // Where a run of blanks begins that reaches the block's end, left out of
+    // the masks for the next block to end; 64 when there is none.
+    unsigned open_blanks = 64;
     // The tokens end before this bit, where step takes over; 64 when the
     // next block does.
     unsigned limit = 64;
@@ -2608,7 +2833,10 @@ struct block_tokens {
 // that an earlier block left open, if it ends here. carry holds what the
 // block leaves open so far, and is left holding what it leaves in the end:
 // a word that goes on into the next block, or nothing when the block's
-// tokens stop before what the earlier stages left open.
+// tokens stop before what the earlier stages left open. Options asks for
+// the comments and the runs of blanks that lie wholly in the block as tokens
+// too; a run of blanks that reaches the block's end is left open.
+template <unsigned Options = 0>
 EXPRLEX_BULK_INLINE block_tokens find_tokens(const char* p, const block_masks& m,
                                              const block_regions& r, const word_continued& w,
                                              block_carry& carry) noexcept {
@@ -2699,6 +2927,22 @@ EXPRLEX_BULK_INLINE block_tokens find_tokens(const char* p, const block_masks& m
     const std::uint64_t keep = limit < 64 ? below_bit(limit) : all_bits;
     t.first = (outside_firsts | (single & ~(pairs << 1)) | r.string_first) & keep;
     t.last = ((word_last & ~inside) | (single & ~pairs) | r.string_last) & keep;
+    if constexpr ((Options & with_comments) != 0) {
+        t.comments = r.comment_first & keep;
+        t.first |= t.comments;
+        t.last |= r.comment_last & keep;
+    }
+    if constexpr ((Options & with_blanks) != 0) {
+        // A line comment's line feed lies inside it for the earlier stages.
+        std::uint64_t blanks = m.blank & (~inside | (r.comment_last << 1)) & keep;
+        if ((blanks >> 63) != 0) {
+            const std::uint64_t rest = ~blanks;
+            t.open_blanks = rest == 0 ? 0 : high_bit(rest) + 1;
+            blanks &= rest == 0 ? 0 : below_bit(t.open_blanks);
+        }
+        t.first |= run_firsts(blanks);
+        t.last |= run_lasts(blanks);
+    }
     t.pairs = pairs;
     t.escaped = r.escaped;
     t.limit = limit;
@@ -2774,6 +3018,25 @@ struct walk_tables {
 
 inline constexpr walk_tables walk_table{};
 
+// The start table of a walk that hands out comments and blanks too: a blank
+// begins a run of blanks, and from 256 on, a comment's first byte, told
+// apart by its bit in the comment mask, begins a comment.
+struct trivia_start_table {
+    start_info start[512];
+
+    constexpr trivia_start_table() noexcept : start() {
+        for (unsigned c = 0; c < 256; ++c) {
+            start[c] = walk_table.start[c];
+            if (chars::is_blank(static_cast<char>(c))) {
+                start[c].info = batch_entry::info_of(token_kind::blank, 1);
+            }
+            start[c + 256].info = batch_entry::info_of(token_kind::comment, 1);
+        }
+    }
+};
+
+inline constexpr trivia_start_table trivia_table{};
+
 // The keys of the pairs differ, so that the table holds each.
 constexpr bool pair_keys_differ() noexcept {
     unsigned seen = 0;
@@ -2795,8 +3058,9 @@ constexpr bool pair_keys_differ() noexcept {
 static_assert(pair_keys_differ(), "two pairs share a key of the walk's table");
 
 // The tokens of a block at p, from its masks, into out; returns where the
-// next entry goes. Path says whether the walk may take bits with tzcnt.
-template <class Path>
+// next entry goes. Path says whether the walk may take bits with tzcnt;
+// Options, whether comments and blanks are among the tokens.
+template <class Path, unsigned Options = 0>
 EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t,
                                       batch_entry* out) noexcept {
     batch_entry* const block_first = out;
@@ -2824,7 +3088,10 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t,
             }
             first &= first - 1;
             last &= last - 1;
-            const start_info& s = walk_table.start[static_cast<unsigned char>(p[i])];
+            const unsigned byte = static_cast<unsigned char>(p[i]);
+            const start_info& s =
+                Options == 0 ? walk_table.start[byte]
+                             : trivia_table.start[byte | (((t.comments >> (i & 63)) & 1) << 8)];
             e[k].first = p + i + s.inner;
             e[k].info = s.info + (j - i);
         }
@@ -2861,75 +3128,6 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t,
 }  // namespace detail
 }  // namespace exprlex
 
-// ---- exprlex/scan/symbols.hpp
-
-// Symbols: a letter, then letters, digits and '_'.
-
-namespace exprlex {
-namespace detail {
-
-// Called only on a letter, with only letters, digits and '_' after it up to
-// from, which the scan takes on from.
-inline batch_entry read_symbol(cursor& c, const char* from) noexcept {
-    const char* start = c.p;
-    c.p =
-        skip_run(from, c.end, name_run8, [](char ch) { return chars::is_alnum(ch) || ch == '_'; });
-    return batch_entry::of(start, static_cast<std::size_t>(c.p - start), token_kind::symbol);
-}
-
-// Called only on a letter.
-inline batch_entry read_symbol(cursor& c) noexcept {
-    return read_symbol(c, c.p + 1);
-}
-
-}  // namespace detail
-}  // namespace exprlex
-
-// ---- exprlex/scan/step.hpp
-
-// One step of the plain path: blanks and comments skipped, then the scanner
-// of the character under the cursor, in the order of the rules.
-
-namespace exprlex {
-namespace detail {
-
-// Scans at most one token into e and leaves c after it; false when only
-// blanks and comments were left.
-inline bool read_token(cursor& c, batch_entry& e) noexcept {
-    skip_blanks(c);
-    if (c.at_end()) {
-        return false;
-    }
-    // Only '#' and '/' can open a comment.
-    if (*c.p == '#' || *c.p == '/') {
-        skip_comments(c);
-        if (c.at_end()) {
-            return false;
-        }
-    }
-
-    const char ch = *c.p;
-    if (chars::is_operator_start(ch)) {
-        e = read_operator(c);
-    } else if (chars::is_alpha(ch)) {
-        e = read_symbol(c);
-    } else if (chars::is_decimal(ch) || ch == '.') {
-        e = read_number(c);
-    } else if (ch == '\'') {
-        e = read_quoted(c);
-    } else {
-        // No scanner claims the character. The token shows it with the one
-        // after it, when there is one, and scanning goes on at that one.
-        const char* p = c.p;
-        e = batch_entry::of(p, c.at_end(p + 1) ? 1u : 2u, token_kind::error);
-        c.p = p + 1;
-    }
-    return true;
-}
-
-}  // namespace detail
-}  // namespace exprlex
-
 // ---- exprlex/bulk/read_blocks.hpp
 
 // The bulk path: the tokens of a text 64 bytes at a time, each block taken
@@ -2951,6 +3149,8 @@ constexpr std::ptrdiff_t block_entries = 69;
 // which the plain scanners take on from c.p, not from its start again. With
 // no room in the batch for it, the next fill scans the token again from its
 // start. Kept out of the bulk loop, which runs as fast without it.
+// A comment that Options asks for becomes a token.
+template <unsigned Options = 0>
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((noinline))
 #endif
@@ -2958,7 +3158,20 @@ inline batch_entry*
 finish_open(const block_carry& carry, cursor& c, batch_entry* out, bool room) noexcept {
     const char* p = c.p;
     if (carry.open == block_carry::open_kind::comment) {
-        c.p = finish_open_comment(p, c.end, carry.comment);
+        if constexpr (Options == 0) {
+            c.p = finish_open_comment(p, c.end, carry.comment);
+        } else {
+            c.p = open_comment_end(p, c.end, carry.comment);
+            if constexpr ((Options & with_comments) != 0) {
+                if (!room) {
+                    c.p = carry.start;
+                    return out;
+                }
+                *out = batch_entry::of(carry.start, static_cast<std::size_t>(c.p - carry.start),
+                                       token_kind::comment);
+                return out + 1;
+            }
+        }
         return out;
     }
     c.p = carry.start;
@@ -2979,20 +3192,38 @@ finish_open(const block_carry& carry, cursor& c, batch_entry* out, bool room) no
 // Called only with at least block_reach characters left from c.p, which
 // stands between tokens. Scans block by block into the batch from out while
 // block_reach characters remain and the batch has room, up to batch_end,
-// for a block's tokens; returns where the next entry goes.
-template <class Path>
+// for a block's tokens; returns where the next entry goes. Options asks for
+// comments and runs of blanks as tokens too.
+template <class Path, unsigned Options = 0>
 EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
                                              const batch_entry* batch_end) noexcept {
     const char* p = c.p;
     const batch_entry* const room = batch_end - block_entries;
     block_carry carry;
+    // A run of blanks that reached the end of the block before, as a token.
+    const char* open_blanks = nullptr;
     while (out <= room && c.end - p >= block_reach) {
         const block_masks m = Path::classify(p);
+        std::uint64_t blanks_before = 0;
+        if constexpr ((Options & with_blanks) != 0) {
+            if (open_blanks != nullptr) {
+                blanks_before = runs_from(m.blank, 1);
+                if (blanks_before == all_bits) {
+                    p += block_size;
+                    continue;
+                }
+                const unsigned end = low_bit(~blanks_before);
+                *out++ =
+                    batch_entry::of(open_blanks, static_cast<std::size_t>(p + end - open_blanks),
+                                    token_kind::blank);
+                open_blanks = nullptr;
+            }
+        }
         const word_continued w = continue_word(m, carry);
         if (w.plain != nullptr) {
             // A word from an earlier block that the masks do not settle.
             cursor from{w.plain, c.end};
-            if (read_token(from, *out)) {
+            if (read_token<Options>(from, *out)) {
                 ++out;
             }
             p = from.p;
@@ -3006,7 +3237,11 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
             *out++ =
                 batch_entry::of(w.closed, static_cast<std::size_t>(p + w.end - w.closed), w.kind);
         }
-        const block_regions r = find_regions<Path>(p, c.end, m, carry, w.run);
+        block_regions r = find_regions<Path>(p, c.end, m, carry, w.run);
+        if constexpr ((Options & with_blanks) != 0) {
+            // Handed out already.
+            r.inside |= blanks_before;
+        }
         if (r.closed_string != nullptr) {
             const char* body = r.closed_string + 1;
             *out++ = batch_entry::of(body, static_cast<std::size_t>(p + r.closed_at - body),
@@ -3016,8 +3251,27 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
             p += block_size;
             continue;
         }
-        const block_tokens t = find_tokens(p, m, r, w, carry);
-        out = walk<Path>(p, t, out);
+        const block_tokens t = find_tokens<Options>(p, m, r, w, carry);
+        out = walk<Path, Options>(p, t, out);
+        if constexpr (Options != 0) {
+            if (r.open_comment_end != nullptr && t.limit == 64) {
+                // A comment that goes on past the block and closes within reach:
+                // the scan goes on at its end, a line comment's line feed.
+                if constexpr ((Options & with_comments) != 0) {
+                    *out++ = batch_entry::of(
+                        r.open_comment,
+                        static_cast<std::size_t>(r.open_comment_end - r.open_comment),
+                        token_kind::comment);
+                }
+                p = r.open_comment_end;
+                continue;
+            }
+        }
+        if constexpr ((Options & with_blanks) != 0) {
+            if (t.open_blanks < 64) {
+                open_blanks = p + t.open_blanks;
+            }
+        }
         p += t.advance;
         if (t.step == block_step::next_block) {
             continue;
@@ -3028,14 +3282,26 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
             *out++ = read_symbol(at);
         } else if (t.step == block_step::number) {
             *out++ = read_number(at);
-        } else if (read_token(at, *out)) {
+        } else if (read_token<Options>(at, *out)) {
             ++out;
         }
         p = at.p;
     }
     c.p = p;
+    if constexpr ((Options & with_blanks) != 0) {
+        if (open_blanks != nullptr) {
+            // The run's end, by the plain scanner; with no room for it, the
+            // next fill scans it again from its start.
+            cursor at{open_blanks, c.end};
+            if (out < batch_end) {
+                *out++ = read_blanks(at);
+            }
+            c.p = at.p;
+            return out;
+        }
+    }
     if (carry.open != block_carry::open_kind::nothing) {
-        out = finish_open(carry, c, out, out <= room);
+        out = finish_open<Options>(carry, c, out, out <= room);
     }
     return out;
 }
@@ -3062,7 +3328,8 @@ constexpr bool kinds_fit_entries() noexcept {
             return false;
         }
     }
-    return static_cast<std::uint64_t>(token_kind::greater) < kinds;
+    return static_cast<std::uint64_t>(token_kind::greater) < kinds &&
+           static_cast<std::uint64_t>(token_kind::blank) < kinds;
 }
 static_assert(kinds_fit_entries(), "a token kind does not fit in a batch entry");
 
@@ -3071,6 +3338,29 @@ inline batch_entry* read_blocks_portable(cursor& c, batch_entry* out,
                                          const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::portable_path>(c, out, batch_end);
 }
+
+// Each path again for every choice of comments and blanks as tokens, by the
+// option bits, 1 to 3; entry 0 is the path without them.
+template <template <unsigned> class Reader>
+inline constexpr detail::bulk_reader readers_by_options[4] = {Reader<0>::read, Reader<1>::read,
+                                                              Reader<2>::read, Reader<3>::read};
+
+template <unsigned Options>
+struct plain_reader {
+    static batch_entry* read(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+        while (out < batch_end && !c.at_end() && detail::read_token<Options>(c, *out)) {
+            ++out;
+        }
+        return out;
+    }
+};
+
+template <unsigned Options>
+struct portable_reader {
+    static batch_entry* read(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+        return detail::read_blocks<detail::portable_path, Options>(c, out, batch_end);
+    }
+};
 #ifdef EXPRLEX_SSE2_BLOCKS
 // Each on a cache line of its own: where the linker would put them, the
 // alignment of their loops, and so their speed, changed by a few percent with
@@ -3079,6 +3369,14 @@ __attribute__((aligned(64))) inline batch_entry* read_blocks_sse2(cursor& c, bat
                                                            const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::sse2_path>(c, out, batch_end);
 }
+
+template <unsigned Options>
+struct sse2_reader {
+    __attribute__((aligned(64))) static batch_entry* read(cursor& c, batch_entry* out,
+                                                          const batch_entry* batch_end) noexcept {
+        return detail::read_blocks<detail::sse2_path, Options>(c, out, batch_end);
+    }
+};
 #endif
 #ifdef EXPRLEX_AVX2_BLOCKS
 // Every processor with AVX2 has these bit instructions too.
@@ -3086,7 +3384,41 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) inline batch_entry*
     cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::avx2_path>(c, out, batch_end);
 }
+
+template <unsigned Options>
+struct avx2_reader {
+    __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) static batch_entry* read(
+        cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+        return detail::read_blocks<detail::avx2_path, Options>(c, out, batch_end);
+    }
+};
 #endif
+
+// The reader of a path for the options, which must be 1 to 3; null for the
+// plain path and for a path the machine cannot take.
+inline detail::bulk_reader reader_with_options(detail::scan_path path, unsigned options,
+                                               detail::bulk_reader without) noexcept {
+    if (without == nullptr) {
+        return nullptr;
+    }
+    switch (path) {
+        case detail::scan_path::plain: return nullptr;
+        case detail::scan_path::blocks: return readers_by_options<portable_reader>[options];
+        case detail::scan_path::sse2:
+#ifdef EXPRLEX_SSE2_BLOCKS
+            return readers_by_options<sse2_reader>[options];
+#else
+            return nullptr;
+#endif
+        case detail::scan_path::avx2:
+#ifdef EXPRLEX_AVX2_BLOCKS
+            return readers_by_options<avx2_reader>[options];
+#else
+            return nullptr;
+#endif
+    }
+    return nullptr;
+}
 
 inline detail::bulk_reader reader_for(detail::scan_path path) noexcept {
     switch (path) {
@@ -3154,16 +3486,23 @@ inline bool set_scan_path(scan_path path) noexcept {
 
 }  // namespace detail
 
-inline scanner::scanner(std::string_view text, detail::scan_path path) noexcept
+inline scanner::scanner(std::string_view text, detail::scan_path path, scan_options options) noexcept
            : begin_(text.data()),
              end_(text.data() + text.size()),
              read_bulk_(reader_for(path)),
-             cursor_(text.data()) {}
+             cursor_(text.data()) {
+    const unsigned bits = static_cast<unsigned>(options) & 3u;
+    if (bits != 0) {
+        read_bulk_ = reader_with_options(path, bits, read_bulk_);
+        read_plain_ = readers_by_options<plain_reader>[bits];
+    }
+}
 
 inline scanner& scanner::operator=(const scanner& other) noexcept {
     begin_ = other.begin_;
     end_ = other.end_;
     read_bulk_ = other.read_bulk_;
+    read_plain_ = other.read_plain_;
     cursor_ = other.cursor_;
     // Only the tokens still waiting are worth copying, to the same places,
     // and the last one handed out, from which the position is derived.
@@ -3201,8 +3540,12 @@ inline bool scanner::refill() noexcept {
     }
     // The last characters, and all of them on the plain path.
     if (read_bulk_ == nullptr || c.end - c.p < detail::block_reach) {
-        while (out < batch_end && !c.at_end() && detail::read_token(c, *out)) {
-            ++out;
+        if (read_plain_ != nullptr) {
+            out = read_plain_(c, out, batch_end);
+        } else {
+            while (out < batch_end && !c.at_end() && detail::read_token(c, *out)) {
+                ++out;
+            }
         }
     }
     cursor_ = c.p;
@@ -3232,6 +3575,10 @@ inline tokenizer::tokenizer() {
     reset();
 }
 
+inline tokenizer::tokenizer(scan_options options) : options_(options) {
+    reset();
+}
+
 inline void tokenizer::reset() {
     text_begin_ = nullptr;
     cursor_ = nullptr;
@@ -3251,7 +3598,7 @@ inline bool tokenizer::tokenize(const std::string& text) {
     end_token_.assign_operator(token_kind::end_of_input, text_end_, text_end_, text_begin_);
     tokens_.clear();
 
-    scanner scan(text);
+    scanner scan(text, options_);
     token_view v;
     bool ok = true;
     while (ok && scan.next(v)) {
@@ -3309,6 +3656,8 @@ inline const char* kind_name(token_kind kind) {
         case token_kind::less_equal: return "less_equal";
         case token_kind::not_equal: return "not_equal";
         case token_kind::greater_equal: return "greater_equal";
+        case token_kind::comment: return "comment";
+        case token_kind::blank: return "blank";
         case token_kind::less: return "less";
         case token_kind::equal: return "equal";
         case token_kind::greater: return "greater";
@@ -3352,7 +3701,8 @@ inline const char* kind_family(token_kind kind) {
     if (is_failure(kind)) {
         return "error";
     }
-    if (kind == token_kind::number || kind == token_kind::symbol || kind == token_kind::string) {
+    if (kind == token_kind::number || kind == token_kind::symbol || kind == token_kind::string ||
+        kind == token_kind::comment || kind == token_kind::blank) {
         return kind_name(kind);
     }
     // The operators, end_of_input among them; none and any other code is no kind.

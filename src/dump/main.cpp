@@ -17,7 +17,8 @@
 namespace {
 
 const char usage[] =
-    "usage: exprlex-dump [--json] [-k] [--max-errors N] [--] [FILE...]\n"
+    "usage: exprlex-dump [--json] [-k] [--max-errors N] [--comments] [--blanks]\n"
+    "                    [--] [FILE...]\n"
     "       exprlex-dump --help | --version\n"
     "\n"
     "Tokenizes each FILE whole, or standard input when no FILE is named or\n"
@@ -30,6 +31,9 @@ const char usage[] =
     "                    error, not only the first\n"
     "  --max-errors N    write at most N diagnostics per input (default 20),\n"
     "                    then one line that counts the rest; 0 for no limit\n"
+    "  --comments        list each comment as a token of kind comment\n"
+    "  --blanks          list each run of blanks as a token of kind blank; with\n"
+    "                    --comments, the tokens hold every byte of the text\n"
     "  -h, --help        show this help and exit\n"
     "  --version         show the version and exit\n"
     "  --                take every later argument as a FILE\n"
@@ -145,6 +149,7 @@ struct options {
     bool keep_going = false;
     bool several_inputs = false;
     std::size_t max_errors = default_max_errors;  // 0: no limit
+    exprlex::scan_options scan = exprlex::scan_options::none;
 };
 
 // Lists the tokens of one text as they are scanned, up to the first error or,
@@ -155,7 +160,7 @@ std::size_t list(output& out, const std::string& name, std::string_view text, co
         out.buffer() += "==> " + name + " <==\n";
     }
     dump::line_tracker lines(text);
-    exprlex::scanner scanner(text);
+    exprlex::scanner scanner(text, opt.scan);
     exprlex::token_view view;
     // One token, reused, so that its text keeps its storage from token to token.
     exprlex::token t;
@@ -230,6 +235,10 @@ int main(int argc, char** argv) {
             options_done = true;
         } else if (arg == "--json") {
             opt.json = true;
+        } else if (arg == "--comments") {
+            opt.scan = opt.scan | exprlex::scan_options::comments;
+        } else if (arg == "--blanks") {
+            opt.scan = opt.scan | exprlex::scan_options::blanks;
         } else if (arg == "-k" || arg == "--keep-going") {
             opt.keep_going = true;
         } else if (arg == "--max-errors" || arg.rfind("--max-errors=", 0) == 0) {

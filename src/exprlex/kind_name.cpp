@@ -22,6 +22,8 @@ const char* kind_name(token_kind kind) {
         case token_kind::less_equal: return "less_equal";
         case token_kind::not_equal: return "not_equal";
         case token_kind::greater_equal: return "greater_equal";
+        case token_kind::comment: return "comment";
+        case token_kind::blank: return "blank";
         case token_kind::less: return "less";
         case token_kind::equal: return "equal";
         case token_kind::greater: return "greater";
@@ -65,7 +67,8 @@ const char* kind_family(token_kind kind) {
     if (is_failure(kind)) {
         return "error";
     }
-    if (kind == token_kind::number || kind == token_kind::symbol || kind == token_kind::string) {
+    if (kind == token_kind::number || kind == token_kind::symbol || kind == token_kind::string ||
+        kind == token_kind::comment || kind == token_kind::blank) {
         return kind_name(kind);
     }
     // The operators, end_of_input among them; none and any other code is no kind.

@@ -28,7 +28,8 @@ constexpr bool kinds_fit_entries() noexcept {
             return false;
         }
     }
-    return static_cast<std::uint64_t>(token_kind::greater) < kinds;
+    return static_cast<std::uint64_t>(token_kind::greater) < kinds &&
+           static_cast<std::uint64_t>(token_kind::blank) < kinds;
 }
 static_assert(kinds_fit_entries(), "a token kind does not fit in a batch entry");
 
@@ -37,6 +38,29 @@ batch_entry* read_blocks_portable(cursor& c, batch_entry* out,
                                   const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::portable_path>(c, out, batch_end);
 }
+
+// Each path again for every choice of comments and blanks as tokens, by the
+// option bits, 1 to 3; entry 0 is the path without them.
+template <template <unsigned> class Reader>
+constexpr detail::bulk_reader readers_by_options[4] = {Reader<0>::read, Reader<1>::read,
+                                                       Reader<2>::read, Reader<3>::read};
+
+template <unsigned Options>
+struct plain_reader {
+    static batch_entry* read(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+        while (out < batch_end && !c.at_end() && detail::read_token<Options>(c, *out)) {
+            ++out;
+        }
+        return out;
+    }
+};
+
+template <unsigned Options>
+struct portable_reader {
+    static batch_entry* read(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+        return detail::read_blocks<detail::portable_path, Options>(c, out, batch_end);
+    }
+};
 #ifdef EXPRLEX_SSE2_BLOCKS
 // Each on a cache line of its own: where the linker would put them, the
 // alignment of their loops, and so their speed, changed by a few percent with
@@ -45,6 +69,14 @@ __attribute__((aligned(64))) batch_entry* read_blocks_sse2(cursor& c, batch_entr
                                                            const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::sse2_path>(c, out, batch_end);
 }
+
+template <unsigned Options>
+struct sse2_reader {
+    __attribute__((aligned(64))) static batch_entry* read(cursor& c, batch_entry* out,
+                                                          const batch_entry* batch_end) noexcept {
+        return detail::read_blocks<detail::sse2_path, Options>(c, out, batch_end);
+    }
+};
 #endif
 #ifdef EXPRLEX_AVX2_BLOCKS
 // Every processor with AVX2 has these bit instructions too.
@@ -52,7 +84,41 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) batch_entry* read_b
     cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::avx2_path>(c, out, batch_end);
 }
+
+template <unsigned Options>
+struct avx2_reader {
+    __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) static batch_entry* read(
+        cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+        return detail::read_blocks<detail::avx2_path, Options>(c, out, batch_end);
+    }
+};
 #endif
+
+// The reader of a path for the options, which must be 1 to 3; null for the
+// plain path and for a path the machine cannot take.
+detail::bulk_reader reader_with_options(detail::scan_path path, unsigned options,
+                                        detail::bulk_reader without) noexcept {
+    if (without == nullptr) {
+        return nullptr;
+    }
+    switch (path) {
+        case detail::scan_path::plain: return nullptr;
+        case detail::scan_path::blocks: return readers_by_options<portable_reader>[options];
+        case detail::scan_path::sse2:
+#ifdef EXPRLEX_SSE2_BLOCKS
+            return readers_by_options<sse2_reader>[options];
+#else
+            return nullptr;
+#endif
+        case detail::scan_path::avx2:
+#ifdef EXPRLEX_AVX2_BLOCKS
+            return readers_by_options<avx2_reader>[options];
+#else
+            return nullptr;
+#endif
+    }
+    return nullptr;
+}
 
 detail::bulk_reader reader_for(detail::scan_path path) noexcept {
     switch (path) {
@@ -119,16 +185,23 @@ bool set_scan_path(scan_path path) noexcept {
 
 }  // namespace detail
 
-scanner::scanner(std::string_view text, detail::scan_path path) noexcept
+scanner::scanner(std::string_view text, detail::scan_path path, scan_options options) noexcept
     : begin_(text.data()),
       end_(text.data() + text.size()),
       read_bulk_(reader_for(path)),
-      cursor_(text.data()) {}
+      cursor_(text.data()) {
+    const unsigned bits = static_cast<unsigned>(options) & 3u;
+    if (bits != 0) {
+        read_bulk_ = reader_with_options(path, bits, read_bulk_);
+        read_plain_ = readers_by_options<plain_reader>[bits];
+    }
+}
 
 scanner& scanner::operator=(const scanner& other) noexcept {
     begin_ = other.begin_;
     end_ = other.end_;
     read_bulk_ = other.read_bulk_;
+    read_plain_ = other.read_plain_;
     cursor_ = other.cursor_;
     // Only the tokens still waiting are worth copying, to the same places,
     // and the last one handed out, from which the position is derived.
@@ -166,8 +239,12 @@ bool scanner::refill() noexcept {
     }
     // The last characters, and all of them on the plain path.
     if (read_bulk_ == nullptr || c.end - c.p < detail::block_reach) {
-        while (out < batch_end && !c.at_end() && detail::read_token(c, *out)) {
-            ++out;
+        if (read_plain_ != nullptr) {
+            out = read_plain_(c, out, batch_end);
+        } else {
+            while (out < batch_end && !c.at_end() && detail::read_token(c, *out)) {
+                ++out;
+            }
         }
     }
     cursor_ = c.p;

@@ -8,6 +8,10 @@ tokenizer::tokenizer() {
     reset();
 }
 
+tokenizer::tokenizer(scan_options options) : options_(options) {
+    reset();
+}
+
 void tokenizer::reset() {
     text_begin_ = nullptr;
     cursor_ = nullptr;
@@ -27,7 +31,7 @@ bool tokenizer::tokenize(const std::string& text) {
     end_token_.assign_operator(token_kind::end_of_input, text_end_, text_end_, text_begin_);
     tokens_.clear();
 
-    scanner scan(text);
+    scanner scan(text, options_);
     token_view v;
     bool ok = true;
     while (ok && scan.next(v)) {

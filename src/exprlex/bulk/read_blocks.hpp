@@ -14,6 +14,7 @@
 #include "exprlex/bulk/tokens.hpp"
 #include "exprlex/bulk/walk.hpp"
 #include "exprlex/detail/batch.hpp"
+#include "exprlex/scan/blanks.hpp"
 #include "exprlex/scan/comments.hpp"
 #include "exprlex/scan/numbers.hpp"
 #include "exprlex/scan/step.hpp"
@@ -33,6 +34,8 @@ constexpr std::ptrdiff_t block_entries = 69;
 // which the plain scanners take on from c.p, not from its start again. With
 // no room in the batch for it, the next fill scans the token again from its
 // start. Kept out of the bulk loop, which runs as fast without it.
+// A comment that Options asks for becomes a token.
+template <unsigned Options = 0>
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((noinline))
 #endif
@@ -40,7 +43,20 @@ inline batch_entry*
 finish_open(const block_carry& carry, cursor& c, batch_entry* out, bool room) noexcept {
     const char* p = c.p;
     if (carry.open == block_carry::open_kind::comment) {
-        c.p = finish_open_comment(p, c.end, carry.comment);
+        if constexpr (Options == 0) {
+            c.p = finish_open_comment(p, c.end, carry.comment);
+        } else {
+            c.p = open_comment_end(p, c.end, carry.comment);
+            if constexpr ((Options & with_comments) != 0) {
+                if (!room) {
+                    c.p = carry.start;
+                    return out;
+                }
+                *out = batch_entry::of(carry.start, static_cast<std::size_t>(c.p - carry.start),
+                                       token_kind::comment);
+                return out + 1;
+            }
+        }
         return out;
     }
     c.p = carry.start;
@@ -61,20 +77,38 @@ finish_open(const block_carry& carry, cursor& c, batch_entry* out, bool room) no
 // Called only with at least block_reach characters left from c.p, which
 // stands between tokens. Scans block by block into the batch from out while
 // block_reach characters remain and the batch has room, up to batch_end,
-// for a block's tokens; returns where the next entry goes.
-template <class Path>
+// for a block's tokens; returns where the next entry goes. Options asks for
+// comments and runs of blanks as tokens too.
+template <class Path, unsigned Options = 0>
 EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
                                              const batch_entry* batch_end) noexcept {
     const char* p = c.p;
     const batch_entry* const room = batch_end - block_entries;
     block_carry carry;
+    // A run of blanks that reached the end of the block before, as a token.
+    const char* open_blanks = nullptr;
     while (out <= room && c.end - p >= block_reach) {
         const block_masks m = Path::classify(p);
+        std::uint64_t blanks_before = 0;
+        if constexpr ((Options & with_blanks) != 0) {
+            if (open_blanks != nullptr) {
+                blanks_before = runs_from(m.blank, 1);
+                if (blanks_before == all_bits) {
+                    p += block_size;
+                    continue;
+                }
+                const unsigned end = low_bit(~blanks_before);
+                *out++ =
+                    batch_entry::of(open_blanks, static_cast<std::size_t>(p + end - open_blanks),
+                                    token_kind::blank);
+                open_blanks = nullptr;
+            }
+        }
         const word_continued w = continue_word(m, carry);
         if (w.plain != nullptr) {
             // A word from an earlier block that the masks do not settle.
             cursor from{w.plain, c.end};
-            if (read_token(from, *out)) {
+            if (read_token<Options>(from, *out)) {
                 ++out;
             }
             p = from.p;
@@ -88,7 +122,11 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
             *out++ =
                 batch_entry::of(w.closed, static_cast<std::size_t>(p + w.end - w.closed), w.kind);
         }
-        const block_regions r = find_regions<Path>(p, c.end, m, carry, w.run);
+        block_regions r = find_regions<Path>(p, c.end, m, carry, w.run);
+        if constexpr ((Options & with_blanks) != 0) {
+            // Handed out already.
+            r.inside |= blanks_before;
+        }
         if (r.closed_string != nullptr) {
             const char* body = r.closed_string + 1;
             *out++ = batch_entry::of(body, static_cast<std::size_t>(p + r.closed_at - body),
@@ -98,8 +136,27 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
             p += block_size;
             continue;
         }
-        const block_tokens t = find_tokens(p, m, r, w, carry);
-        out = walk<Path>(p, t, out);
+        const block_tokens t = find_tokens<Options>(p, m, r, w, carry);
+        out = walk<Path, Options>(p, t, out);
+        if constexpr (Options != 0) {
+            if (r.open_comment_end != nullptr && t.limit == 64) {
+                // A comment that goes on past the block and closes within reach:
+                // the scan goes on at its end, a line comment's line feed.
+                if constexpr ((Options & with_comments) != 0) {
+                    *out++ = batch_entry::of(
+                        r.open_comment,
+                        static_cast<std::size_t>(r.open_comment_end - r.open_comment),
+                        token_kind::comment);
+                }
+                p = r.open_comment_end;
+                continue;
+            }
+        }
+        if constexpr ((Options & with_blanks) != 0) {
+            if (t.open_blanks < 64) {
+                open_blanks = p + t.open_blanks;
+            }
+        }
         p += t.advance;
         if (t.step == block_step::next_block) {
             continue;
@@ -110,14 +167,26 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
             *out++ = read_symbol(at);
         } else if (t.step == block_step::number) {
             *out++ = read_number(at);
-        } else if (read_token(at, *out)) {
+        } else if (read_token<Options>(at, *out)) {
             ++out;
         }
         p = at.p;
     }
     c.p = p;
+    if constexpr ((Options & with_blanks) != 0) {
+        if (open_blanks != nullptr) {
+            // The run's end, by the plain scanner; with no room for it, the
+            // next fill scans it again from its start.
+            cursor at{open_blanks, c.end};
+            if (out < batch_end) {
+                *out++ = read_blanks(at);
+            }
+            c.p = at.p;
+            return out;
+        }
+    }
     if (carry.open != block_carry::open_kind::nothing) {
-        out = finish_open(carry, c, out, out <= room);
+        out = finish_open<Options>(carry, c, out, out <= room);
     }
     return out;
 }

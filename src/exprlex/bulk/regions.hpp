@@ -33,6 +33,14 @@ struct block_regions {
     // Where the next block begins: just after a comment left open, which is
     // skipped to its closer as soon as it is found open, or the block's end.
     std::size_t advance = block_size;
+    // The first and the last byte of each comment that opens and closes in
+    // the block, a line comment's last byte the one before its line feed.
+    std::uint64_t comment_first = 0;
+    std::uint64_t comment_last = 0;
+    // A comment left open at the block's end: where it begins, and where it
+    // ends (at a line comment's line feed) when skipping found its closer.
+    const char* open_comment = nullptr;
+    const char* open_comment_end = nullptr;
 };
 
 // A comment opens at the bit o of the block at p and is open at its end:
@@ -49,8 +57,10 @@ EXPRLEX_BULK_INLINE void leave_comment_open(const char* p, const char* end, comm
         skip_open_comment<Path>(p + block_size, end, comment_left_open(kind, o, closer_star));
     r.advance = static_cast<std::size_t>(skip.resume - p);
     carry.comment = skip.still_open;
+    r.open_comment = p + o;
     if (skip.still_open.kind == comment_kind::none) {
         carry.open = block_carry::open_kind::nothing;
+        r.open_comment_end = skip.resume - (kind == comment_kind::line ? 1 : 0);
     }
 }
 
@@ -86,11 +96,16 @@ EXPRLEX_BULK_INLINE bool comments_alone(const char* p, const char* end, const bl
         return false;
     }
     r.inside |= line_spans | block_spans;
+    r.comment_first = line_starts | block_starts;
+    r.comment_last = ((line_spans & m.line_feed) >> 1) | (block_spans & closers);
     if ((line_spans >> 63) != 0 && (m.line_feed >> 63) == 0) {
-        leave_comment_open<Path>(p, end, comment_kind::line, high_bit(line_starts), 0, r, carry);
+        const unsigned o = high_bit(line_starts);
+        r.comment_first &= ~(std::uint64_t{1} << o);
+        leave_comment_open<Path>(p, end, comment_kind::line, o, 0, r, carry);
     } else if ((block_spans >> 63) != 0 && (closers >> 63) == 0) {
-        leave_comment_open<Path>(p, end, comment_kind::block, high_bit(block_starts), m.closer_star,
-                                 r, carry);
+        const unsigned o = high_bit(block_starts);
+        r.comment_first &= ~(std::uint64_t{1} << o);
+        leave_comment_open<Path>(p, end, comment_kind::block, o, m.closer_star, r, carry);
     }
     return true;
 }
@@ -237,6 +252,9 @@ EXPRLEX_BULK_INLINE void in_order(const char* p, const char* end, const block_ma
         r.string_last |= (std::uint64_t{1} << c) & quote;
         r.escaped |=
             (std::uint64_t{1} << c) & quote & (0 - std::uint64_t{(m.backslash & span) != 0});
+        // A line comment's line feed is no part of the comment's token.
+        r.comment_first |= (std::uint64_t{1} << o) & ~quote;
+        r.comment_last |= (std::uint64_t{1} << (c - (~quote & ~block & 1))) & ~quote;
         next = openers & after_bit(c);
     }
 }

@@ -12,6 +12,7 @@
 #include "exprlex/bulk/classify.hpp"
 #include "exprlex/bulk/regions.hpp"
 #include "exprlex/scan/numbers.hpp"
+#include "exprlex/scan/step.hpp"
 #include "exprlex/token.hpp"
 
 namespace exprlex {
@@ -85,6 +86,11 @@ struct block_tokens {
     std::uint64_t pairs = 0;
     // Strings with a backslash in the body, by their closing quote.
     std::uint64_t escaped = 0;
+    // Comments handed out as tokens, by their first byte.
+    std::uint64_t comments = 0;
+    // Where a run of blanks begins that reaches the block's end, left out of
+    // the masks for the next block to end; 64 when there is none.
+    unsigned open_blanks = 64;
     // The tokens end before this bit, where step takes over; 64 when the
     // next block does.
     unsigned limit = 64;
@@ -99,7 +105,10 @@ struct block_tokens {
 // that an earlier block left open, if it ends here. carry holds what the
 // block leaves open so far, and is left holding what it leaves in the end:
 // a word that goes on into the next block, or nothing when the block's
-// tokens stop before what the earlier stages left open.
+// tokens stop before what the earlier stages left open. Options asks for
+// the comments and the runs of blanks that lie wholly in the block as tokens
+// too; a run of blanks that reaches the block's end is left open.
+template <unsigned Options = 0>
 EXPRLEX_BULK_INLINE block_tokens find_tokens(const char* p, const block_masks& m,
                                              const block_regions& r, const word_continued& w,
                                              block_carry& carry) noexcept {
@@ -190,6 +199,22 @@ EXPRLEX_BULK_INLINE block_tokens find_tokens(const char* p, const block_masks& m
     const std::uint64_t keep = limit < 64 ? below_bit(limit) : all_bits;
     t.first = (outside_firsts | (single & ~(pairs << 1)) | r.string_first) & keep;
     t.last = ((word_last & ~inside) | (single & ~pairs) | r.string_last) & keep;
+    if constexpr ((Options & with_comments) != 0) {
+        t.comments = r.comment_first & keep;
+        t.first |= t.comments;
+        t.last |= r.comment_last & keep;
+    }
+    if constexpr ((Options & with_blanks) != 0) {
+        // A line comment's line feed lies inside it for the earlier stages.
+        std::uint64_t blanks = m.blank & (~inside | (r.comment_last << 1)) & keep;
+        if ((blanks >> 63) != 0) {
+            const std::uint64_t rest = ~blanks;
+            t.open_blanks = rest == 0 ? 0 : high_bit(rest) + 1;
+            blanks &= rest == 0 ? 0 : below_bit(t.open_blanks);
+        }
+        t.first |= run_firsts(blanks);
+        t.last |= run_lasts(blanks);
+    }
     t.pairs = pairs;
     t.escaped = r.escaped;
     t.limit = limit;

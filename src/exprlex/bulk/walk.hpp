@@ -70,6 +70,25 @@ struct walk_tables {
 
 inline constexpr walk_tables walk_table{};
 
+// The start table of a walk that hands out comments and blanks too: a blank
+// begins a run of blanks, and from 256 on, a comment's first byte, told
+// apart by its bit in the comment mask, begins a comment.
+struct trivia_start_table {
+    start_info start[512];
+
+    constexpr trivia_start_table() noexcept : start() {
+        for (unsigned c = 0; c < 256; ++c) {
+            start[c] = walk_table.start[c];
+            if (chars::is_blank(static_cast<char>(c))) {
+                start[c].info = batch_entry::info_of(token_kind::blank, 1);
+            }
+            start[c + 256].info = batch_entry::info_of(token_kind::comment, 1);
+        }
+    }
+};
+
+inline constexpr trivia_start_table trivia_table{};
+
 // The keys of the pairs differ, so that the table holds each.
 constexpr bool pair_keys_differ() noexcept {
     unsigned seen = 0;
@@ -91,8 +110,9 @@ constexpr bool pair_keys_differ() noexcept {
 static_assert(pair_keys_differ(), "two pairs share a key of the walk's table");
 
 // The tokens of a block at p, from its masks, into out; returns where the
-// next entry goes. Path says whether the walk may take bits with tzcnt.
-template <class Path>
+// next entry goes. Path says whether the walk may take bits with tzcnt;
+// Options, whether comments and blanks are among the tokens.
+template <class Path, unsigned Options = 0>
 EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t,
                                       batch_entry* out) noexcept {
     batch_entry* const block_first = out;
@@ -120,7 +140,10 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t,
             }
             first &= first - 1;
             last &= last - 1;
-            const start_info& s = walk_table.start[static_cast<unsigned char>(p[i])];
+            const unsigned byte = static_cast<unsigned char>(p[i]);
+            const start_info& s =
+                Options == 0 ? walk_table.start[byte]
+                             : trivia_table.start[byte | (((t.comments >> (i & 63)) & 1) << 8)];
             e[k].first = p + i + s.inner;
             e[k].info = s.info + (j - i);
         }

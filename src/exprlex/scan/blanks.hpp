@@ -22,5 +22,12 @@ inline void skip_blanks(cursor& c) noexcept {
     c.p = skip_run(p, c.end, blank_run8, chars::is_blank);
 }
 
+// Called only on a blank: the run of blanks from there, as a token.
+inline batch_entry read_blanks(cursor& c) noexcept {
+    const char* start = c.p;
+    c.p = skip_run(start + 1, c.end, blank_run8, chars::is_blank);
+    return batch_entry::of(start, static_cast<std::size_t>(c.p - start), token_kind::blank);
+}
+
 }  // namespace detail
 }  // namespace exprlex

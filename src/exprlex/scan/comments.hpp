@@ -1,7 +1,7 @@
 // Comments: '#' or "//" to the end of the line, and "/*" to the first "*/",
-// without nesting. No token comes of them, and one left unclosed runs quietly
-// to the end of the text. The bulk path finds the comments inside a block in
-// its masks; one that goes on past a block is carried here.
+// without nesting. No token comes of them unless the scan asks for comments,
+// and one left unclosed runs quietly to the end of the text. The bulk path finds the comments
+// inside a block in its masks; one that goes on past a block is carried here.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +90,24 @@ inline void skip_comments(cursor& c) noexcept {
     }
 }
 
+// Called only with c.p on a character that may open a comment: moves c past
+// the comment that opens there, up to its line feed or past its "*/", and
+// returns where it began, or null, with c unmoved, when none opens there.
+inline const char* read_comment(cursor& c) noexcept {
+    // An opener needs two characters, so a final '#' or '/' opens nothing.
+    if (c.at_end() || c.at_end(c.p + 1)) {
+        return nullptr;
+    }
+    const comment_opener opener = comment_opens(c.p[0], c.p[1]);
+    if (opener.kind == comment_kind::none) {
+        return nullptr;
+    }
+    const char* start = c.p;
+    const char* closer = find_closer(c.p + opener.length, c.end, opener.kind);
+    c.p = closer == c.end || opener.kind == comment_kind::line ? closer : closer + 2;
+    return start;
+}
+
 // A comment that a block of the bulk path leaves open: its kind, and for a
 // block comment what the block's last byte means to the next block's first.
 struct open_comment {
@@ -154,6 +172,14 @@ inline const char* finish_open_comment(const char* p, const char* end, open_comm
     const char* from = c.opener_star_next ? p + 1 : c.star_last ? p - 1 : p;
     const char* closer = find_closer(from, end, c.kind);
     return closer == end ? end : closer + closer_length(c.kind);
+}
+
+// As finish_open_comment, but where the comment itself ends: at the line
+// feed of a line comment, which is left to the blanks after it.
+inline const char* open_comment_end(const char* p, const char* end, open_comment c) noexcept {
+    const char* from = c.opener_star_next ? p + 1 : c.star_last ? p - 1 : p;
+    const char* closer = find_closer(from, end, c.kind);
+    return closer == end || c.kind == comment_kind::line ? closer : closer + 2;
 }
 
 }  // namespace detail
