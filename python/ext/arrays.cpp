@@ -148,8 +148,8 @@ PySequenceMethods arrays_sequence{};
 // too_long set when a token's source is longer than a length holds.
 bool scan_into(std::string_view text, growing_array<std::uint8_t>& kinds_out,
                growing_array<std::uint64_t>& offsets_out, growing_array<std::uint32_t>& lengths_out,
-               bool& too_long) {
-    exprlex::scanner scanner(text);
+               bool& too_long, exprlex::scan_options options) {
+    exprlex::scanner scanner(text, options);
     exprlex::token_view v;
     // Room for a token per four bytes at first, about what dense text needs,
     // then twice as much each time it runs out.
@@ -212,7 +212,7 @@ bool ready_token_arrays_type() {
     return PyType_Ready(&token_arrays_type) == 0;
 }
 
-PyObject* scan_arrays(PyObject* obj) {
+PyObject* scan_arrays(PyObject* obj, exprlex::scan_options options) {
     text_source source;
     if (!source.open(obj, "scan_arrays", false)) {
         return nullptr;
@@ -225,10 +225,10 @@ PyObject* scan_arrays(PyObject* obj) {
     bool scanned;
     if (text.size() >= release_gil_at) {
         PyThreadState* const saved = PyEval_SaveThread();
-        scanned = scan_into(text, kinds, offsets, lengths, too_long);
+        scanned = scan_into(text, kinds, offsets, lengths, too_long, options);
         PyEval_RestoreThread(saved);
     } else {
-        scanned = scan_into(text, kinds, offsets, lengths, too_long);
+        scanned = scan_into(text, kinds, offsets, lengths, too_long, options);
     }
     if (!scanned) {
         return PyErr_NoMemory();
