@@ -228,12 +228,12 @@ export function exprlexHighlighting() {
 
 /** A highlight style for the families, used where the editor has none of its own. */
 export const exprlexHighlightStyle = HighlightStyle.define([
-  { tag: tags.operator, color: '#8a3ffc' },
-  { tag: tags.variableName, color: '#0f62fe' },
+  { tag: tags.operator, color: '#8250df' },
+  { tag: tags.variableName, color: '#0b5cad' },
   { tag: tags.number, color: '#b35900' },
-  { tag: tags.string, color: '#198038' },
-  { tag: tags.comment, color: '#6f6f6f', fontStyle: 'italic' },
-  { tag: tags.invalid, color: '#da1e28', textDecoration: 'underline wavy #da1e28' },
+  { tag: tags.string, color: '#1a7f37' },
+  { tag: tags.comment, color: '#6e7781', fontStyle: 'italic' },
+  { tag: tags.invalid, color: '#c62828', backgroundColor: '#fde3e1' },
 ]);
 
 /**
