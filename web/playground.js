@@ -3,7 +3,8 @@
 // errors and the closing line of exprlex-dump over the text's UTF-8 bytes, through exprlex/dump.
 import { EditorState } from '@codemirror/state';
 import { EditorView, drawSelection, highlightActiveLine, keymap, lineNumbers } from '@codemirror/view';
-import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
+import { defaultKeymap, history as undoHistory, historyKeymap } from '@codemirror/commands';
+import { forEachDiagnostic } from '@codemirror/lint';
 
 // Texts above this many bytes are not listed: a text of errors has a token per byte, and the page
 // would hold hundreds of MiB for them.
@@ -493,9 +494,25 @@ function wire() {
   });
 }
 
+// Milliseconds from each of the last keys typed to the editor's text coloured anew, and of each
+// of the editor's last updates for a change of its text (its tokens, colours and lines drawn anew),
+// the latest last.
+const colourings = [];
+const updates = [];
+let keyAt = -1;
+
+const keep = (list, ms) => {
+  list.push(ms);
+  if (list.length > 100) list.shift();
+};
+
 // The editor, with the exprlex extension: colours, diagnostics and the token under the pointer.
 function makeEditor(lexer) {
   const onUpdate = EditorView.updateListener.of((update) => {
+    if (keyAt >= 0 && update.transactions.length > 0) {
+      if (update.docChanged) keep(colourings, performance.now() - keyAt);
+      keyAt = -1;
+    }
     if (update.docChanged) {
       const loaded = update.transactions.every((tr) => tr.isUserEvent('load'));
       if (!loaded) {
@@ -509,11 +526,16 @@ function makeEditor(lexer) {
   });
   return new EditorView({
     parent: $('text'),
+    dispatchTransactions(transactions, view) {
+      const started = performance.now();
+      view.update(transactions);
+      if (transactions.some((tr) => tr.docChanged)) keep(updates, performance.now() - started);
+    },
     state: EditorState.create({
       doc: '',
       extensions: [
         lineNumbers(),
-        history(),
+        undoHistory(),
         drawSelection(),
         highlightActiveLine(),
         keymap.of([...defaultKeymap, ...historyKeymap]),
@@ -521,9 +543,21 @@ function makeEditor(lexer) {
         EditorView.contentAttributes.of({ 'aria-label': 'text', spellcheck: 'false', autocapitalize: 'off' }),
         lexer.exprlex({ lintDelay: LINT_DELAY }),
         onUpdate,
+        EditorView.domEventHandlers({
+          keydown(event) {
+            keyAt = event.timeStamp;
+          },
+        }),
       ],
     }),
   });
+}
+
+// The editor's diagnostics: where, and the message.
+function diagnostics() {
+  const found = [];
+  forEachDiagnostic(editor.state, (d, from, to) => found.push({ from, to, severity: d.severity, message: d.message }));
+  return found;
 }
 
 async function start() {
@@ -539,8 +573,11 @@ async function start() {
   kindFamily = lexer.kindFamily;
   dump = lexer.dump;
   editor = makeEditor(lexer);
-  // For a look from the browser's console: the editor and the package's tokens of a text.
-  window.playground = { editor, tokensOf: lexer.tokensOf, lexWhole: (text) => lexer.ExprlexTokens.of(text) };
+  // For a look from the browser's console: the editor, the package's tokens of a text,
+  // the times from keys to colours and of the updates, and the diagnostics.
+  window.playground = {
+    editor, colourings, updates, diagnostics, tokensOf: lexer.tokensOf, lexWhole: (text) => lexer.ExprlexTokens.of(text),
+  };
   wire();
   loadFragment();
 }
