@@ -219,11 +219,15 @@ export function scanOptions(options, who) {
 // the tokenizer owns (strings unescaped, an error at the end with its NUL)
 // when owned is set. Chunks of one batch each leave no large block to grow.
 export function scanRecords(text, who, { stop = false, owned = false, placed = null, options = 0 } = {}) {
+  const string = typeof text === 'string';
+  // An empty text has no token: the module is not asked.
+  if ((string || isBytes(text)) && text.length === 0) {
+    return { source: text, string, chunks: [], count: 0, ownedTexts: owned ? noTexts : null };
+  }
   begin(text, who, stop, owned, placed, options);
   const chunks = [];
   let count = 0;
   let ownedTexts = null;
-  const string = typeof text === 'string';
   for (;;) {
     const n = wasm.xl_fill(0);
     if (n < 0) throw outOfMemory(who);
@@ -263,6 +267,10 @@ function copy(view, at, length, Type, who) {
   return out;
 }
 
+// The arrays of a text with no token: empty, so that freezing them leaves
+// nothing to change, and one set serves every call.
+const noArrays = [Object.freeze(new Uint8Array(0)), Object.freeze(new Uint32Array(0)), Object.freeze(new Uint32Array(0))];
+
 // Every token of a text as the three arrays of scanArrays, in bytes.
 export function scanColumns(text, who, options = 0) {
   begin(text, who, false, false, null, options);
@@ -282,6 +290,7 @@ export function scanColumns(text, who, options = 0) {
     count += n;
     if (n < batchSize) break;
   }
+  if (count === 0) return { count: 0, kinds: noArrays[0], offsets: noArrays[1], lengths: noArrays[2] };
   const join = (k, Type) => {
     if (batches.length === 1) return batches[0][k];
     const all = allocate(Type, count, who);

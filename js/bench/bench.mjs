@@ -258,12 +258,12 @@ for (const { name, tokens, rate } of rows) {
 }
 
 console.log('\nNon-ASCII: time of the non-ASCII form ÷ time of the same text made ASCII (1.00 is the same speed), '
-  + 'and a Uint8Array ÷ the string of the non-ASCII form');
-console.log('| corpus | bytes added | scan | tokenize | scanArrays | scan: bytes ÷ string |');
+  + 'and the speed of a Uint8Array ÷ that of the string, of the non-ASCII form (above 1.00: the bytes are faster)');
+console.log('| corpus | bytes added | scan | tokenize | scanArrays | scan speed: bytes ÷ string |');
 console.log('|---|---|---|---|---|---|');
 for (const { name, added, s } of forms) {
   console.log(`| \`${name}\` | ${added} | ${f(s['scan (non-ASCII)'] / s.scan, 2)} | ${f(s['tokenize (non-ASCII)'] / s.tokenize, 2)} `
-    + `| ${f(s['scanArrays (non-ASCII)'] / s.scanArrays, 2)} | ${f(s['scan of bytes (non-ASCII)'] / s['scan (non-ASCII)'], 2)} |`);
+    + `| ${f(s['scanArrays (non-ASCII)'] / s.scanArrays, 2)} | ${f(s['scan (non-ASCII)'] / s['scan of bytes (non-ASCII)'], 2)} |`);
 }
 
 if (shorts.length > 0) {

@@ -272,8 +272,8 @@ def main():
               f"| {mbs['scan_arrays'] / mbs['C++']:.2f} | {binary} |")
 
     print("\nNon-ASCII: time of the non-ASCII form ÷ time of the same text made ASCII (1.00 is the same "
-          "speed), and bytes ÷ str of the non-ASCII form\n")
-    print("| corpus | bytes added | scan | tokenize | scan_arrays | scan: bytes ÷ str |")
+          "speed), and the speed of bytes ÷ that of the str, of the non-ASCII form (above 1.00: the bytes are faster)\n")
+    print("| corpus | bytes added | scan | tokenize | scan_arrays | scan speed: bytes ÷ str |")
     print("|---|---|---|---|---|---|")
     for name, added, s in forms:
         print(f"| `{name}` | {added} | {s['scan (non-ASCII)'] / s['scan']:.2f} "

@@ -212,12 +212,59 @@ bool ready_token_arrays_type() {
     return PyType_Ready(&token_arrays_type) == 0;
 }
 
+namespace {
+
+// Texts up to this size are scanned into arrays on the stack, with room for a
+// token per byte (every token's source has a byte), and copied into their
+// result; larger ones go through arrays that grow.
+constexpr std::size_t direct_limit = 256;
+
+// The result of a short text, or null with an error set; its tokens are too
+// short for a length to overflow.
+PyObject* scan_short(std::string_view text, exprlex::scan_options options) {
+    std::uint64_t offsets[direct_limit];
+    std::uint32_t lengths[direct_limit];
+    std::uint8_t kinds[direct_limit];
+    exprlex::scanner scanner(text, options);
+    exprlex::token_view v;
+    std::size_t n = 0;
+    while (n < direct_limit && scanner.next(v)) {
+        const std::size_t begin = v.source_begin();
+        offsets[n] = begin;
+        lengths[n] = static_cast<std::uint32_t>(v.source_end() - begin);
+        kinds[n] = static_cast<std::uint8_t>(v.kind);
+        ++n;
+    }
+    arrays_object* a = PyObject_NewVar(arrays_object, &token_arrays_type,
+                                       static_cast<Py_ssize_t>(n * token_bytes));
+    if (a == nullptr) {
+        return nullptr;
+    }
+    unsigned char* const at = storage(a);
+    a->count = static_cast<Py_ssize_t>(n);
+    a->offsets = reinterpret_cast<std::uint64_t*>(at);
+    a->lengths = reinterpret_cast<std::uint32_t*>(at + n * sizeof(std::uint64_t));
+    a->kinds = at + n * (sizeof(std::uint64_t) + sizeof(std::uint32_t));
+    a->offsets_room = a->lengths_room = a->kinds_room = 0;
+    if (n > 0) {
+        std::memcpy(a->offsets, offsets, n * sizeof(std::uint64_t));
+        std::memcpy(a->lengths, lengths, n * sizeof(std::uint32_t));
+        std::memcpy(a->kinds, kinds, n);
+    }
+    return reinterpret_cast<PyObject*>(a);
+}
+
+}  // namespace
+
 PyObject* scan_arrays(PyObject* obj, exprlex::scan_options options) {
     text_source source;
     if (!source.open(obj, "scan_arrays", false)) {
         return nullptr;
     }
     const std::string_view text(source.data(), source.size());
+    if (text.size() <= direct_limit) {
+        return scan_short(text, options);
+    }
     growing_array<std::uint8_t> kinds;
     growing_array<std::uint64_t> offsets;
     growing_array<std::uint32_t> lengths;

@@ -1,4 +1,4 @@
-// scan(), tokenize() and scan_arrays(): the library's scanner over a Python
+// scan() and tokenize(): the library's scanner over a Python
 // text, its tokens made into Token objects from chunks scanned ahead.
 #include <atomic>
 #include <cstring>
