@@ -83,7 +83,7 @@ export declare const Kind: KindCodes;
 /** The name of a kind ("symbol", "+"), "<unknown>" for a code no kind has. */
 export declare function kindName(kind: number): string;
 
-/** The family a kind is coloured by: "operator", "symbol", "number", "string", "error", "comment", "blank"; "" for none. */
+/** The family a kind is coloured by: "operator", "symbol", "number", "string", "comment", "blank", "error"; "" for none. */
 export declare function kindFamily(kind: number): string;
 
 /** The message for a failure kind ("unrecognised character"), "" for any other kind. */

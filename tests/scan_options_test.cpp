@@ -110,11 +110,45 @@ TEST(ScanOptions, LongCommentsAndBlanksAcrossBlocks) {
               "x/*"s + std::string(n, 'c') + "*/y", "x/*"s + std::string(n, '*') + "/ y",
               "x//"s + std::string(n, '/'), "x /*"s + std::string(n, ' ')}) {
             std::string text;
-            for (int k = 0; k < 40; ++k) {
+            // Enough of them to fill more than one batch.
+            for (int k = 0; k < 100; ++k) {
                 text += pattern + std::string(static_cast<std::size_t>(k % 7), '\t');
             }
             SCOPED_TRACE("n " + std::to_string(n) + ", \"" + lex_check::show(pattern) + "\"");
             EXPECT_EQ(invariants::check_scan_options(lex_check::exact_copy(text).view()), "");
+        }
+    }
+}
+
+// A copy of a scanner with options scans on as the original does, on every
+// path, from points inside batches and across them.
+TEST(ScanOptions, CopiesKeepTheOptions) {
+    using exprlex::detail::scan_path;
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        text += i % 3 == 0 ? "a /* c */\n" : i % 3 == 1 ? "  b # d\n" : "'s' 1\t";
+    }
+    EXPECT_EQ(invariants::check_scan_options(text), "");
+    for (const scan_path path :
+         {scan_path::plain, scan_path::blocks, scan_path::sse2, scan_path::avx2}) {
+        SCOPED_TRACE(static_cast<int>(path));
+        std::vector<std::size_t> offsets;
+        exprlex::token_view v;
+        for (exprlex::scanner all(text, path, scan_options::comments_and_blanks); all.next(v);) {
+            offsets.push_back(v.offset);
+        }
+        exprlex::scanner original(text, path, scan_options::comments_and_blanks);
+        for (std::size_t i = 0; original.next(v); ++i) {
+            if (i % 97 != 0) {
+                continue;
+            }
+            exprlex::scanner copy(original);
+            std::vector<std::size_t> rest(offsets.begin(),
+                                          offsets.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            for (exprlex::token_view w; copy.next(w);) {
+                rest.push_back(w.offset);
+            }
+            ASSERT_EQ(rest, offsets) << "copied after view " << i;
         }
     }
 }

@@ -61,11 +61,6 @@ constexpr scan_options operator&(scan_options a, scan_options b) noexcept {
     return static_cast<scan_options>(static_cast<unsigned>(a) & static_cast<unsigned>(b));
 }
 
-/// True when every flag of wanted is in options.
-constexpr bool has_options(scan_options options, scan_options wanted) noexcept {
-    return (options & wanted) == wanted;
-}
-
 /// True for the failure kinds error, symbol_error, number_error and string_error.
 constexpr bool is_failure(token_kind k) noexcept {
     return k >= token_kind::error && k <= token_kind::string_error;

@@ -88,7 +88,7 @@ class Kind(IntEnum):
     @property
     def family(self):
         """The family the kind is coloured by: 'operator', 'symbol', 'number',
-        'string' or 'error' ('' for none)."""
+        'string', 'comment', 'blank' or 'error' ('' for none)."""
         return kind_family(self)
 
     @property

@@ -232,11 +232,6 @@ constexpr scan_options operator&(scan_options a, scan_options b) noexcept {
     return static_cast<scan_options>(static_cast<unsigned>(a) & static_cast<unsigned>(b));
 }
 
-/// True when every flag of wanted is in options.
-constexpr bool has_options(scan_options options, scan_options wanted) noexcept {
-    return (options & wanted) == wanted;
-}
-
 /// True for the failure kinds error, symbol_error, number_error and string_error.
 constexpr bool is_failure(token_kind k) noexcept {
     return k >= token_kind::error && k <= token_kind::string_error;
@@ -2814,7 +2809,7 @@ struct block_tokens {
     std::uint64_t pairs = 0;
     // Strings with a backslash in the body, by their closing quote.
     std::uint64_t escaped = 0;
-    // Comments handed out as tokens, by their first byte.
+    // Comments handed out as tokens that begin with '/', by their first byte.
     std::uint64_t comments = 0;
     // Where a run of blanks begins that reaches the block's end, left out of
     // the masks for the next block to end; 64 when there is none.
@@ -2928,8 +2923,8 @@ EXPRLEX_BULK_INLINE block_tokens find_tokens(const char* p, const block_masks& m
     t.first = (outside_firsts | (single & ~(pairs << 1)) | r.string_first) & keep;
     t.last = ((word_last & ~inside) | (single & ~pairs) | r.string_last) & keep;
     if constexpr ((Options & with_comments) != 0) {
-        t.comments = r.comment_first & keep;
-        t.first |= t.comments;
+        t.first |= r.comment_first & keep;
+        t.comments = r.comment_first & m.comment_slash & keep;
         t.last |= r.comment_last & keep;
     }
     if constexpr ((Options & with_blanks) != 0) {
@@ -3019,10 +3014,10 @@ struct walk_tables {
 inline constexpr walk_tables walk_table{};
 
 // The start table of a walk that hands out comments and blanks too: a blank
-// begins a run of blanks, and from 256 on, a comment's first byte, told
-// apart by its bit in the comment mask, begins a comment.
+// begins a run of blanks and '#' a comment; a comment that begins with '/'
+// is mended afterwards.
 struct trivia_start_table {
-    start_info start[512];
+    start_info start[256];
 
     constexpr trivia_start_table() noexcept : start() {
         for (unsigned c = 0; c < 256; ++c) {
@@ -3030,8 +3025,8 @@ struct trivia_start_table {
             if (chars::is_blank(static_cast<char>(c))) {
                 start[c].info = batch_entry::info_of(token_kind::blank, 1);
             }
-            start[c + 256].info = batch_entry::info_of(token_kind::comment, 1);
         }
+        start[static_cast<unsigned char>('#')].info = batch_entry::info_of(token_kind::comment, 1);
     }
 };
 
@@ -3089,9 +3084,7 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t,
             first &= first - 1;
             last &= last - 1;
             const unsigned byte = static_cast<unsigned char>(p[i]);
-            const start_info& s =
-                Options == 0 ? walk_table.start[byte]
-                             : trivia_table.start[byte | (((t.comments >> (i & 63)) & 1) << 8)];
+            const start_info& s = Options == 0 ? walk_table.start[byte] : trivia_table.start[byte];
             e[k].first = p + i + s.inner;
             e[k].info = s.info + (j - i);
         }
@@ -3116,6 +3109,14 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t,
             const unsigned i = low_bit(pairs);
             block_first[bit_count(t.first & below_bit(i))].info =
                 walk_table.pairs[pair_key(p[i], p[i + 1])];
+        }
+    }
+    if constexpr (Options != 0) {
+        // The kind of a '/' that opens a comment, its length kept.
+        for (std::uint64_t slashes = t.comments; slashes != 0; slashes &= slashes - 1) {
+            std::uint64_t& info =
+                block_first[bit_count(t.first & below_bit(low_bit(slashes)))].info;
+            info = (info & batch_entry::length_mask) | batch_entry::info_of(token_kind::comment, 0);
         }
     }
     for (std::uint64_t escaped = t.escaped & t.last; escaped != 0; escaped &= escaped - 1) {

@@ -86,7 +86,7 @@ struct block_tokens {
     std::uint64_t pairs = 0;
     // Strings with a backslash in the body, by their closing quote.
     std::uint64_t escaped = 0;
-    // Comments handed out as tokens, by their first byte.
+    // Comments handed out as tokens that begin with '/', by their first byte.
     std::uint64_t comments = 0;
     // Where a run of blanks begins that reaches the block's end, left out of
     // the masks for the next block to end; 64 when there is none.
@@ -200,8 +200,8 @@ EXPRLEX_BULK_INLINE block_tokens find_tokens(const char* p, const block_masks& m
     t.first = (outside_firsts | (single & ~(pairs << 1)) | r.string_first) & keep;
     t.last = ((word_last & ~inside) | (single & ~pairs) | r.string_last) & keep;
     if constexpr ((Options & with_comments) != 0) {
-        t.comments = r.comment_first & keep;
-        t.first |= t.comments;
+        t.first |= r.comment_first & keep;
+        t.comments = r.comment_first & m.comment_slash & keep;
         t.last |= r.comment_last & keep;
     }
     if constexpr ((Options & with_blanks) != 0) {

@@ -71,10 +71,10 @@ struct walk_tables {
 inline constexpr walk_tables walk_table{};
 
 // The start table of a walk that hands out comments and blanks too: a blank
-// begins a run of blanks, and from 256 on, a comment's first byte, told
-// apart by its bit in the comment mask, begins a comment.
+// begins a run of blanks and '#' a comment; a comment that begins with '/'
+// is mended afterwards.
 struct trivia_start_table {
-    start_info start[512];
+    start_info start[256];
 
     constexpr trivia_start_table() noexcept : start() {
         for (unsigned c = 0; c < 256; ++c) {
@@ -82,8 +82,8 @@ struct trivia_start_table {
             if (chars::is_blank(static_cast<char>(c))) {
                 start[c].info = batch_entry::info_of(token_kind::blank, 1);
             }
-            start[c + 256].info = batch_entry::info_of(token_kind::comment, 1);
         }
+        start[static_cast<unsigned char>('#')].info = batch_entry::info_of(token_kind::comment, 1);
     }
 };
 
@@ -141,9 +141,7 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t,
             first &= first - 1;
             last &= last - 1;
             const unsigned byte = static_cast<unsigned char>(p[i]);
-            const start_info& s =
-                Options == 0 ? walk_table.start[byte]
-                             : trivia_table.start[byte | (((t.comments >> (i & 63)) & 1) << 8)];
+            const start_info& s = Options == 0 ? walk_table.start[byte] : trivia_table.start[byte];
             e[k].first = p + i + s.inner;
             e[k].info = s.info + (j - i);
         }
@@ -168,6 +166,14 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t,
             const unsigned i = low_bit(pairs);
             block_first[bit_count(t.first & below_bit(i))].info =
                 walk_table.pairs[pair_key(p[i], p[i + 1])];
+        }
+    }
+    if constexpr (Options != 0) {
+        // The kind of a '/' that opens a comment, its length kept.
+        for (std::uint64_t slashes = t.comments; slashes != 0; slashes &= slashes - 1) {
+            std::uint64_t& info =
+                block_first[bit_count(t.first & below_bit(low_bit(slashes)))].info;
+            info = (info & batch_entry::length_mask) | batch_entry::info_of(token_kind::comment, 0);
         }
     }
     for (std::uint64_t escaped = t.escaped & t.last; escaped != 0; escaped &= escaped - 1) {
