@@ -212,6 +212,9 @@ PyObject* call_tokenize(PyObject*, PyObject* text) {
 }
 PyObject* call_scan_arrays(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     exprlex::scan_options options;
+    if (nargs == 1 && kwnames == nullptr) {
+        return binding::scan_arrays(args[0]);
+    }
     if (!scan_arguments("scan_arrays", args, nargs, kwnames, options)) {
         return nullptr;
     }
