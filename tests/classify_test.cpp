@@ -12,6 +12,7 @@
 #include "exprlex/bulk/classify_sse2.hpp"
 #include "exprlex/chars.hpp"
 #include "exprlex/scanner.hpp"
+#include "machine_paths.hpp"
 
 namespace detail = exprlex::detail;
 namespace chars = exprlex::chars;
@@ -58,7 +59,7 @@ detail::block_masks expect_classifiers_agree(const std::string& block) {
     expect_same_closers<detail::sse2_path>(block, reference);
 #endif
 #ifdef EXPRLEX_AVX2_BLOCKS
-    if (detail::path_supported(detail::scan_path::avx2)) {
+    if (machine_paths::has(detail::scan_path::avx2)) {
         const detail::block_masks avx2 = detail::avx2_path::classify(block.data());
         EXPECT_SAME_MASKS(avx2, reference);
         expect_same_closers<detail::avx2_path>(block, reference);

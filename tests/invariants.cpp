@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "machine_paths.hpp"
+
 namespace invariants {
 
 namespace {
@@ -278,14 +280,13 @@ std::string check_paths(std::string_view text,
                         exprlex::scan_options options = exprlex::scan_options::none) {
     using exprlex::detail::scan_path;
     const std::vector<seen> plain = scan_with(text, scan_path::plain, options);
-    for (const scan_path path : {scan_path::blocks, scan_path::sse2, scan_path::avx2}) {
-        if (!exprlex::detail::path_supported(path)) {
-            continue;
+    for (const scan_path path : machine_paths::on_this_machine()) {
+        const std::string unsupported = machine_paths::unsupported(path);
+        if (!unsupported.empty()) {
+            return unsupported;
         }
         const std::vector<seen> fast = scan_with(text, path, options);
-        const char* name = path == scan_path::blocks ? "blocks"
-                           : path == scan_path::sse2 ? "sse2"
-                                                     : "avx2";
+        const char* name = machine_paths::name(path);
         for (std::size_t i = 0; i < plain.size() || i < fast.size(); ++i) {
             if (i == plain.size() || i == fast.size()) {
                 return std::string("the ") + name + " path gives " + std::to_string(fast.size()) +

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "exprlex/exprlex.hpp"
+#include "machine_paths.hpp"
 
 namespace exprlex {
 
@@ -141,15 +142,88 @@ inline void expect_on_every_path_in_blocks(
         if (!unchanged) {
             want = views_on(placed, scan_path::plain, options);
         }
-        for (const scan_path path : {scan_path::blocks, scan_path::sse2, scan_path::avx2}) {
-            if (!exprlex::detail::path_supported(path)) {
-                continue;
-            }
+        for (const scan_path path : machine_paths::on_this_machine()) {
             SCOPED_TRACE("placed at " + std::to_string(at) + " of a block, path " +
-                         std::to_string(static_cast<int>(path)));
+                         machine_paths::name(path));
+            ASSERT_EQ(machine_paths::unsupported(path), "");
             EXPECT_EQ(views_on(placed, path, options), want);
             if (::testing::Test::HasFailure()) {
                 return;
+            }
+        }
+    }
+}
+
+// The tokens a tokenizer owns after a run, with the run's result.
+inline std::vector<exprlex::token> owned_by(exprlex::tokenizer& lexer, const std::string& text,
+                                            bool& ok) {
+    ok = lexer.tokenize(text);
+    return std::vector<exprlex::token>(lexer.tokens().begin(), lexer.tokens().end());
+}
+
+inline bool same_tokens(const std::vector<exprlex::token>& a,
+                        const std::vector<exprlex::token>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].kind != b[i].kind || a[i].text != b[i].text || a[i].offset != b[i].offset) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The text after 0 to 130 bytes of blanks, or of tokens, with nothing after
+// it, so that it ends at every offset of a block and lies in the last bytes,
+// which the bulk path scans from a copy, at every length up to 130: every
+// path gives the plain path's views, and after blanks the text's own, moved;
+// the tokenizer on every path gives the plain path's tokens.
+inline void expect_on_every_path_at_every_length(const std::string& text) {
+    using exprlex::detail::scan_path;
+    const std::vector<placed_view> own = views_on(text, scan_path::plain);
+    exprlex::tokenizer lexer;
+    for (const bool blanks : {true, false}) {
+        for (std::size_t at = 0; at == 0 || at + text.size() <= 130; ++at) {
+            std::string placed;
+            while (placed.size() < at) {
+                placed += blanks ? ' ' : "ab+1 "[placed.size() % 5];
+            }
+            if (!blanks && at != 0) {
+                placed.back() = ' ';
+            }
+            placed += text;
+            std::vector<placed_view> want = views_on(placed, scan_path::plain);
+            if (blanks) {
+                std::vector<placed_view> moved = own;
+                for (placed_view& v : moved) {
+                    v.offset += at;
+                    v.position += at;
+                }
+                EXPECT_EQ(want, moved) << "the plain path after " << at << " blanks";
+            }
+            bool plain_ok = false;
+            std::vector<exprlex::token> plain_tokens;
+            {
+                const machine_paths::taken plain(scan_path::plain);
+                ASSERT_FALSE(plain.refused());
+                plain_tokens = owned_by(lexer, placed, plain_ok);
+            }
+            for (const scan_path path : machine_paths::on_this_machine()) {
+                SCOPED_TRACE(std::string("after ") + std::to_string(at) +
+                             (blanks ? " blanks" : " bytes of tokens") + ", path " +
+                             machine_paths::name(path));
+                ASSERT_EQ(machine_paths::unsupported(path), "");
+                EXPECT_EQ(views_on(placed, path), want);
+                const machine_paths::taken taken(path);
+                ASSERT_FALSE(taken.refused());
+                bool ok = false;
+                const std::vector<exprlex::token> tokens = owned_by(lexer, placed, ok);
+                EXPECT_EQ(ok, plain_ok);
+                EXPECT_TRUE(same_tokens(tokens, plain_tokens));
+                if (::testing::Test::HasFailure()) {
+                    return;
+                }
             }
         }
     }
@@ -192,8 +266,10 @@ inline void expect_run(exprlex::tokenizer& lexer, const row& r) {
         EXPECT_EQ(show(scanned[i].text), show(got[i].text));
         EXPECT_EQ(scanned[i].offset, got[i].offset);
     }
-    // And so does each path of the scanner, with the text in blocks.
+    // And so does each path of the scanner, with the text in blocks and in
+    // the last bytes.
     expect_on_every_path_in_blocks(r.text);
+    expect_on_every_path_at_every_length(r.text);
 }
 
 inline void expect_runs(const std::vector<row>& rows) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exprlex/exprlex.hpp"
@@ -174,6 +177,72 @@ TEST(Properties, TokensIntoTheLastBytesAgreeOnEveryPath) {
                         ADD_FAILURE() << problem << "\ntext: " << lex_check::show(text);
                     }
                 }
+            }
+        }
+    }
+}
+
+// Strings whose bodies cover one or several whole blocks, with a backslash
+// before, inside or after those blocks or none, from every offset of a
+// block: every path gives the plain path's views, and a string is escaped
+// exactly when its body holds a backslash.
+TEST(Properties, StringsOverWholeBlocksAreEscapedOnlyWithABackslash) {
+    exprlex::tokenizer reused;
+    int failures = 0;
+    for (const std::size_t body : {130, 200, 300}) {
+        for (const int backslash : {-1, 2, 100, static_cast<int>(body) - 3}) {
+            for (std::size_t lead = 0; lead < 64 && failures < 5; ++lead) {
+                std::string inner(body, 's');
+                if (backslash >= 0) {
+                    inner[static_cast<std::size_t>(backslash)] = '\\';
+                }
+                const std::string text = std::string(lead, ' ') + "x + '" + inner + "' + y";
+                std::string problem =
+                    invariants::check_scan(lex_check::exact_copy(text).view(), reused);
+                if (problem.empty()) {
+                    exprlex::scanner scanner(text);
+                    exprlex::token_view v;
+                    while (scanner.next(v) && v.kind != exprlex::token_kind::string) {
+                    }
+                    if (v.kind != exprlex::token_kind::string || v.escaped != (backslash >= 0)) {
+                        problem = "the string's escaped flag is wrong";
+                    }
+                }
+                if (!problem.empty()) {
+                    ++failures;
+                    ADD_FAILURE() << problem << "\ntext: " << lex_check::show(text);
+                }
+            }
+        }
+    }
+}
+
+// Random texts of every length from 0 to 130, at every offset of a block in
+// memory, each ending where its heap block ends: every path gives the plain
+// path's views, and every property holds.
+TEST(Properties, RandomTextsOfEveryLengthAgreeOnEveryPath) {
+    std::mt19937 rng(20270101);
+    exprlex::tokenizer reused;
+    int failures = 0;
+    for (std::size_t length = 0; length <= 130; ++length) {
+        for (std::size_t offset = 0; offset < 64 && failures < 5; ++offset) {
+            std::string text;
+            while (text.size() < length) {
+                text += random_text(rng);
+            }
+            text.resize(length);
+            std::unique_ptr<char[]> block(new char[offset + length + 1]);
+            char* const first = block.get() + offset;
+            std::memcpy(first, text.data(), length);
+            // A byte after the text that would change its last token, were it read.
+            first[length] = '=';
+            std::string problem = invariants::check_scan(std::string_view(first, length), reused);
+            if (problem.empty()) {
+                problem = invariants::check_scan(lex_check::exact_copy(text).view(), reused);
+            }
+            if (!problem.empty()) {
+                ++failures;
+                ADD_FAILURE() << problem << "\ntext: " << lex_check::show(text);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -9,7 +10,13 @@
 
 #include "exprlex/exprlex.hpp"
 #include "lex_check.hpp"
+#include "machine_paths.hpp"
 #include "scan_table.hpp"
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 using namespace std::string_literals;
 using exprlex::operator_kind;
@@ -58,6 +65,7 @@ void expect_scan(const scan_row& row) {
     EXPECT_EQ(t.offset, last.offset);
     EXPECT_EQ(scanner.position(), row.text.size());
     lex_check::expect_on_every_path_in_blocks(row.text);
+    lex_check::expect_on_every_path_at_every_length(row.text);
 }
 
 // The shared table of texts and their views, which the bindings' tests read
@@ -175,11 +183,8 @@ TEST(Scanner, CopiesScanOnAsTheOriginalFromEveryPoint) {
         text += "v" + std::to_string(i) + " + 'a\\'b' 1.5 $" + (i % 5 == 0 ? " 1..2 # c\n" : " ");
     }
     const std::string other = "other := 1 + 2 * 3 $ " + std::string(200, 'x');
-    for (const scan_path path :
-         {scan_path::plain, scan_path::blocks, scan_path::sse2, scan_path::avx2}) {
-        if (!exprlex::detail::path_supported(path)) {
-            continue;
-        }
+    for (const scan_path path : machine_paths::on_this_machine(true)) {
+        ASSERT_EQ(machine_paths::unsupported(path), "");
         SCOPED_TRACE("path " + std::to_string(static_cast<int>(path)));
         const std::vector<lex_check::placed_view> all = lex_check::views_on(text, path);
         ASSERT_GT(all.size(), 600u);
@@ -305,5 +310,78 @@ TEST(Threads, ScannersAndTokenizersShareReadOnlyTexts) {
         EXPECT_EQ(got[k], expected[k % texts.size()]) << "thread " << k;
     }
 }
+
+// Every path this machine has is reported supported and is taken when
+// chosen; a path it lacks is refused and changes nothing.
+TEST(Scanner, EveryPathOfTheMachineIsTakenWhenChosen) {
+    using exprlex::detail::scan_path;
+    for (const scan_path path :
+         {scan_path::plain, scan_path::blocks, scan_path::sse2, scan_path::avx2}) {
+        SCOPED_TRACE(machine_paths::name(path));
+        const scan_path before = exprlex::detail::default_scan_path();
+        if (machine_paths::has(path)) {
+            EXPECT_EQ(machine_paths::unsupported(path), "");
+            const machine_paths::taken taken(path);
+            EXPECT_FALSE(taken.refused());
+            EXPECT_EQ(exprlex::detail::default_scan_path(), path);
+        } else {
+            EXPECT_FALSE(exprlex::detail::path_supported(path));
+            EXPECT_FALSE(exprlex::detail::set_scan_path(path));
+        }
+        EXPECT_EQ(exprlex::detail::default_scan_path(), before);
+    }
+}
+
+#if defined(__unix__) || defined(__APPLE__)
+// Texts whose last byte is the last of a readable page, an unreadable one
+// after it: no path reads past a text, whatever runs into its last byte.
+TEST(Scanner, NoPathReadsPastTheLastByteOfAPage) {
+    const long page = sysconf(_SC_PAGESIZE);
+    ASSERT_GT(page, 256);
+    const auto size = static_cast<std::size_t>(page);
+    void* const map =
+        mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    char* const base = static_cast<char*>(map);
+    ASSERT_EQ(mprotect(base + size, size, PROT_NONE), 0);
+    char* const page_end = base + size;
+    const std::string endings[] = {
+        "x + 'open", "x + 'a\\", "x + '",  "# note", "/* note *", "/* note",
+        "x /",       "x #",      "abc_12", "1.5e+",  "12e",       "1..2",
+        "a <",       "a :",      "x $",    "x \\",   "'a' 'b'",   "f(x) >= 2",
+    };
+    for (const std::string& ending : endings) {
+        std::string text = "a1 + 'b\\'c' * 2.5e3 // c\n /* d */ x <= y # e\n";
+        while (text.size() < 200) {
+            text += " k_9 <> 'z' ";
+        }
+        text += ending;
+        for (std::size_t length = 0; length <= 130; ++length) {
+            const std::string_view tail(text.data() + text.size() - length, length);
+            char* const first = page_end - length;
+            std::memcpy(first, tail.data(), length);
+            const std::vector<lex_check::placed_view> plain =
+                lex_check::views_on(tail, exprlex::detail::scan_path::plain);
+            for (const auto path : machine_paths::on_this_machine()) {
+                SCOPED_TRACE("the last " + std::to_string(length) + " bytes of \"" +
+                             lex_check::show(text) + "\", path " + machine_paths::name(path));
+                ASSERT_EQ(machine_paths::unsupported(path), "");
+                exprlex::scanner scanner(std::string_view(first, length), path);
+                std::vector<lex_check::placed_view> got;
+                token_view v;
+                while (scanner.next(v)) {
+                    got.push_back({v.kind, v.offset, v.text.size(), v.escaped, scanner.position()});
+                }
+                EXPECT_EQ(got, plain);
+                if (HasFailure()) {
+                    munmap(map, 2 * size);
+                    return;
+                }
+            }
+        }
+    }
+    munmap(map, 2 * size);
+}
+#endif
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "exprlex/exprlex.hpp"
+#include "machine_paths.hpp"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -24,7 +25,15 @@ int main(int argc, char** argv) {
                          name);
             return 2;
         }
-        if (!exprlex::detail::set_scan_path(chosen)) {
+        if (!exprlex::detail::set_scan_path(chosen) ||
+            exprlex::detail::default_scan_path() != chosen) {
+            if (machine_paths::has(chosen)) {
+                std::fprintf(stderr,
+                             "EXPRLEX_SCAN_PATH: the library refuses '%s', which this machine "
+                             "has\n",
+                             name);
+                return 1;
+            }
             // A machine without the instructions runs the suite on its own path.
             std::fprintf(stderr, "EXPRLEX_SCAN_PATH: this machine cannot take '%s'\n", name);
         }

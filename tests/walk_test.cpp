@@ -16,6 +16,7 @@
 #include "exprlex/bulk/walk.hpp"
 #include "exprlex/exprlex.hpp"
 #include "lex_check.hpp"
+#include "machine_paths.hpp"
 
 namespace detail = exprlex::detail;
 using detail::batch_entry;
@@ -98,7 +99,7 @@ void expect_walks_agree(const std::string& text) {
     expect_walk<detail::sse2_path>(text.data(), t, "sse2");
 #endif
 #ifdef EXPRLEX_AVX2_BLOCKS
-    if (detail::path_supported(detail::scan_path::avx2)) {
+    if (machine_paths::has(detail::scan_path::avx2)) {
         expect_walk<detail::avx2_path>(text.data(), t, "avx2, with tzcnt");
     }
 #endif

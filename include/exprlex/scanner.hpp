@@ -44,12 +44,11 @@ class scanner {
 
     /// The text must outlive the scanner and every view it hands out. It need
     /// not end in a NUL: no character outside it is ever read.
-    explicit scanner(std::string_view text) noexcept : scanner(text, detail::default_scan_path()) {}
+    explicit scanner(std::string_view text) noexcept;
 
     /// A scanner that takes the given path, or the plain one when the machine
     /// cannot take it; for checking the paths against each other.
-    scanner(std::string_view text, detail::scan_path path) noexcept
-        : scanner(text, path, scan_options::none) {}
+    scanner(std::string_view text, detail::scan_path path) noexcept;
 
     /// A scanner that hands out, besides the tokens of the language, what
     /// options asks for: each comment, delimiters included, as a token of kind
@@ -57,8 +56,7 @@ class scanner {
     /// unclosed block comment to the end of the text), and each run of blanks
     /// outside strings and comments as a token of kind blank, in text order
     /// among the others. The other tokens are the same as without options.
-    scanner(std::string_view text, scan_options options) noexcept
-        : scanner(text, detail::default_scan_path(), options) {}
+    scanner(std::string_view text, scan_options options) noexcept;
 
     /// A scanner with options that takes the given path, as above.
     scanner(std::string_view text, detail::scan_path path, scan_options options) noexcept;
@@ -111,9 +109,6 @@ class scanner {
     const char* begin_ = nullptr;
     const char* end_ = nullptr;
     detail::bulk_reader read_bulk_ = nullptr;
-    // The plain path for comments and blanks as tokens; null when the scan
-    // hands out the tokens of the language alone.
-    detail::bulk_reader read_plain_ = nullptr;
 
     // Where the scan of the next batch begins.
     const char* cursor_ = nullptr;

@@ -617,12 +617,11 @@ class scanner {
 
     /// The text must outlive the scanner and every view it hands out. It need
     /// not end in a NUL: no character outside it is ever read.
-    explicit scanner(std::string_view text) noexcept : scanner(text, detail::default_scan_path()) {}
+    explicit scanner(std::string_view text) noexcept;
 
     /// A scanner that takes the given path, or the plain one when the machine
     /// cannot take it; for checking the paths against each other.
-    scanner(std::string_view text, detail::scan_path path) noexcept
-        : scanner(text, path, scan_options::none) {}
+    scanner(std::string_view text, detail::scan_path path) noexcept;
 
     /// A scanner that hands out, besides the tokens of the language, what
     /// options asks for: each comment, delimiters included, as a token of kind
@@ -630,8 +629,7 @@ class scanner {
     /// unclosed block comment to the end of the text), and each run of blanks
     /// outside strings and comments as a token of kind blank, in text order
     /// among the others. The other tokens are the same as without options.
-    scanner(std::string_view text, scan_options options) noexcept
-        : scanner(text, detail::default_scan_path(), options) {}
+    scanner(std::string_view text, scan_options options) noexcept;
 
     /// A scanner with options that takes the given path, as above.
     scanner(std::string_view text, detail::scan_path path, scan_options options) noexcept;
@@ -684,9 +682,6 @@ class scanner {
     const char* begin_ = nullptr;
     const char* end_ = nullptr;
     detail::bulk_reader read_bulk_ = nullptr;
-    // The plain path for comments and blanks as tokens; null when the scan
-    // hands out the tokens of the language alone.
-    detail::bulk_reader read_plain_ = nullptr;
 
     // Where the scan of the next batch begins.
     const char* cursor_ = nullptr;
@@ -3052,12 +3047,14 @@ constexpr bool pair_keys_differ() noexcept {
 }
 static_assert(pair_keys_differ(), "two pairs share a key of the walk's table");
 
-// The tokens of a block at p, from its masks, into out; returns where the
-// next entry goes. Path says whether the walk may take bits with tzcnt;
-// Options, whether comments and blanks are among the tokens.
+// The tokens of a block at p, from its masks, into out, each entry pointing
+// shift bytes on from the byte it was read from (the text's own, for a
+// block read from a copy); returns where the next entry goes. Path says
+// whether the walk may take bits with tzcnt; Options, whether comments and
+// blanks are among the tokens.
 template <class Path, unsigned Options = 0>
-EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t,
-                                      batch_entry* out) noexcept {
+EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batch_entry* out,
+                                      std::uintptr_t shift = 0) noexcept {
     batch_entry* const block_first = out;
     // Four tokens at a time, so that the loop's end is mispredicted at most
     // once in four tokens: past the last token the masks are empty, their
@@ -3085,7 +3082,8 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t,
             last &= last - 1;
             const unsigned byte = static_cast<unsigned char>(p[i]);
             const start_info& s = Options == 0 ? walk_table.start[byte] : trivia_table.start[byte];
-            e[k].first = p + i + s.inner;
+            e[k].first = reinterpret_cast<const char*>(
+                reinterpret_cast<std::uintptr_t>(p + i + s.inner) + shift);
             e[k].info = s.info + (j - i);
         }
     }
@@ -3134,8 +3132,9 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t,
 // The bulk path: the tokens of a text 64 bytes at a time, each block taken
 // through the four stages in turn (classes, strings and comments, token
 // masks, the walk into batch entries), and what one block leaves open
-// carried into the next. The plain scanners take every token the masks do
-// not settle, and whatever runs into the text's last bytes.
+// carried into the next; the last bytes of a text, fewer than a block's
+// reach, from a copy with blanks after it. The plain scanners take every
+// token the masks do not settle.
 
 namespace exprlex {
 namespace detail {
@@ -3190,11 +3189,159 @@ finish_open(const block_carry& carry, cursor& c, batch_entry* out, bool room) no
     return out + 1;
 }
 
-// Called only with at least block_reach characters left from c.p, which
-// stands between tokens. Scans block by block into the batch from out while
-// block_reach characters remain and the batch has room, up to batch_end,
-// for a block's tokens; returns where the next entry goes. Options asks for
-// comments and runs of blanks as tokens too.
+// An entry made from a copy of the text's bytes moved to the text's own.
+EXPRLEX_BULK_INLINE void moved(batch_entry& e, std::uintptr_t shift) noexcept {
+    e.first = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(e.first) + shift);
+}
+
+// Called only with p before end in a copy of a text's last bytes that
+// blanks follow as far as a block from p reads, and p between tokens, or
+// inside the word or string that carry holds open. Scans the block at p into
+// out, as the loop of read_blocks does, each entry moved by shift to point
+// into the text, leaving p where the next block begins; returns where the
+// next entry goes. That loop has these steps of
+// its own: through this function its code took a few percent more
+// instructions.
+template <class Path>
+EXPRLEX_BULK_INLINE batch_entry* read_copied_block(const char*& p, const char* end,
+                                                   block_carry& carry, batch_entry* out,
+                                                   std::uintptr_t shift) noexcept {
+    block_masks m = Path::classify(p);
+    if (end - p <= static_cast<std::ptrdiff_t>(block_size)) {
+        // A '#' that is the text's last byte opens no comment: it is an error.
+        m.hash &= ~(std::uint64_t{1} << (end - p - 1));
+    }
+    const word_continued w = continue_word(m, carry);
+    if (w.plain != nullptr) {
+        // A word from an earlier block that the masks do not settle.
+        cursor from{w.plain, end};
+        if (read_token(from, *out)) {
+            moved(*out++, shift);
+        }
+        p = from.p;
+        return out;
+    }
+    if (w.whole) {
+        p += block_size;
+        return out;
+    }
+    if (w.closed != nullptr) {
+        *out = batch_entry::of(w.closed, static_cast<std::size_t>(p + w.end - w.closed), w.kind);
+        moved(*out++, shift);
+    }
+    const block_regions r = find_regions<Path>(p, end, m, carry, w.run);
+    if (r.closed_string != nullptr) {
+        const char* body = r.closed_string + 1;
+        *out = batch_entry::of(body, static_cast<std::size_t>(p + r.closed_at - body),
+                               token_kind::string, r.closed_escaped);
+        moved(*out++, shift);
+    }
+    if (r.all_string) {
+        p += block_size;
+        return out;
+    }
+    const block_tokens t = find_tokens(p, m, r, w, carry);
+    out = walk<Path>(p, t, out, shift);
+    p += t.advance;
+    if (t.step == block_step::next_block) {
+        return out;
+    }
+    // A token that the masks leave, scanned from where they stopped.
+    cursor at{p, end};
+    if (t.step == block_step::name) {
+        *out = read_symbol(at);
+    } else if (t.step == block_step::number) {
+        *out = read_number(at);
+    } else if (!read_token(at, *out)) {
+        p = at.p;
+        return out;
+    }
+    moved(*out++, shift);
+    p = at.p;
+    return out;
+}
+
+// Copies the n bytes from from, at most a block, to to, with no call:
+// two copies of one width that overlap in the middle.
+EXPRLEX_BULK_INLINE void copy_short(char* to, const char* from, std::size_t n) noexcept {
+    if (n >= 32) {
+        std::memcpy(to, from, 32);
+        std::memcpy(to + n - 32, from + n - 32, 32);
+    } else if (n >= 16) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n != 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
+// The last bytes of a text, copied, and blanks after them as far as a block
+// from any of them reads: a blank ends every token and opens nothing.
+constexpr std::size_t tail_copy_size = 2 * block_size + 16;
+
+// Called only with c.p between tokens, fewer than block_reach characters
+// left from it, and out not past room. Scans them block by block, as
+// read_blocks does, from a copy with blanks after it, so that no byte past
+// the text is read, while the batch has room up to room; returns where the
+// next entry goes. The blanks change nothing but what the copy's end
+// changes for the plain scanner: a last '#' opens no comment, an error at
+// the last byte shows it alone, and a string left open is read to the end.
+template <class Path>
+EXPRLEX_BULK_INLINE batch_entry* read_tail(cursor& c, batch_entry* out,
+                                           const batch_entry* room) noexcept {
+    const std::size_t n = static_cast<std::size_t>(c.end - c.p);
+    if (n == 0) {
+        return out;
+    }
+    alignas(64) char copy[tail_copy_size];
+    std::memset(copy, ' ', tail_copy_size);
+    copy_short(copy, c.p, n);
+    const char* const end = copy + n;
+    const char* q = copy;
+    batch_entry* const first = out;
+    const std::uintptr_t shift =
+        reinterpret_cast<std::uintptr_t>(c.p) - reinterpret_cast<std::uintptr_t>(copy);
+    block_carry carry;
+    while (q < end && out <= room) {
+        out = read_copied_block<Path>(q, end, carry, out, shift);
+    }
+    // Blanks close no string, nor a comment, which runs to the end; a word
+    // goes on into them only from a last byte that ends a whole block.
+    if (carry.open != block_carry::open_kind::nothing) {
+        cursor at{carry.start, end};
+        if (carry.open != block_carry::open_kind::comment) {
+            *out = carry.open == block_carry::open_kind::string ? read_quoted(at)
+                   : carry.open == block_carry::open_kind::name ? read_symbol(at)
+                                                                : read_number(at);
+            moved(*out++, shift);
+        }
+        q = end;
+    }
+    if (out != first) {
+        // An error at the last byte shows that byte alone.
+        batch_entry& last = out[-1];
+        const std::size_t past = static_cast<std::size_t>(last.first - c.p) + last.length();
+        if (past > n) {
+            last.info -= past - n;
+        }
+    }
+    c.p = q < end ? c.p + (q - copy) : c.end;
+    return out;
+}
+
+// Called only with c.p between tokens. Scans block by block into the batch
+// from out while the batch has room, up to batch_end, for a block's tokens,
+// the last bytes through read_tail; returns where the next entry goes.
+// Options asks for comments and runs of blanks as tokens too, and then the
+// plain scanners take the last bytes.
 template <class Path, unsigned Options = 0>
 EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
                                              const batch_entry* batch_end) noexcept {
@@ -3298,11 +3445,20 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
                 *out++ = read_blanks(at);
             }
             c.p = at.p;
-            return out;
         }
     }
     if (carry.open != block_carry::open_kind::nothing) {
         out = finish_open<Options>(carry, c, out, out <= room);
+    }
+    if constexpr (Options == 0) {
+        if (out <= room && c.end - c.p < block_reach) {
+            out = read_tail<Path>(c, out, room);
+        }
+    } else if (c.end - c.p < block_reach) {
+        // The last bytes, one token at a time.
+        while (out < batch_end && !c.at_end() && read_token<Options>(c, *out)) {
+            ++out;
+        }
     }
     return out;
 }
@@ -3339,6 +3495,31 @@ inline batch_entry* read_blocks_portable(cursor& c, batch_entry* out,
                                          const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::portable_path>(c, out, batch_end);
 }
+#ifdef EXPRLEX_SSE2_BLOCKS
+// Each on a cache line of its own: where the linker would put them, the
+// alignment of their loops, and so their speed, changed by a few percent with
+// unrelated code elsewhere.
+__attribute__((aligned(64))) inline batch_entry* read_blocks_sse2(cursor& c, batch_entry* out,
+                                                           const batch_entry* batch_end) noexcept {
+    return detail::read_blocks<detail::sse2_path>(c, out, batch_end);
+}
+#endif
+#ifdef EXPRLEX_AVX2_BLOCKS
+// Every processor with AVX2 has these bit instructions too.
+__attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) inline batch_entry* read_blocks_avx2(
+    cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+    return detail::read_blocks<detail::avx2_path>(c, out, batch_end);
+}
+#endif
+
+// The plain path, one token at a time, as a reader of its own so that a
+// fill of the batch by the bulk path saves no registers for it.
+inline batch_entry* read_plain(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+    while (out < batch_end && !c.at_end() && detail::read_token(c, *out)) {
+        ++out;
+    }
+    return out;
+}
 
 // Each path again for every choice of comments and blanks as tokens, by the
 // option bits, 1 to 3; entry 0 is the path without them.
@@ -3362,15 +3543,8 @@ struct portable_reader {
         return detail::read_blocks<detail::portable_path, Options>(c, out, batch_end);
     }
 };
-#ifdef EXPRLEX_SSE2_BLOCKS
-// Each on a cache line of its own: where the linker would put them, the
-// alignment of their loops, and so their speed, changed by a few percent with
-// unrelated code elsewhere.
-__attribute__((aligned(64))) inline batch_entry* read_blocks_sse2(cursor& c, batch_entry* out,
-                                                           const batch_entry* batch_end) noexcept {
-    return detail::read_blocks<detail::sse2_path>(c, out, batch_end);
-}
 
+#ifdef EXPRLEX_SSE2_BLOCKS
 template <unsigned Options>
 struct sse2_reader {
     __attribute__((aligned(64))) static batch_entry* read(cursor& c, batch_entry* out,
@@ -3379,13 +3553,8 @@ struct sse2_reader {
     }
 };
 #endif
-#ifdef EXPRLEX_AVX2_BLOCKS
-// Every processor with AVX2 has these bit instructions too.
-__attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) inline batch_entry* read_blocks_avx2(
-    cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
-    return detail::read_blocks<detail::avx2_path>(c, out, batch_end);
-}
 
+#ifdef EXPRLEX_AVX2_BLOCKS
 template <unsigned Options>
 struct avx2_reader {
     __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) static batch_entry* read(
@@ -3394,32 +3563,6 @@ struct avx2_reader {
     }
 };
 #endif
-
-// The reader of a path for the options, which must be 1 to 3; null for the
-// plain path and for a path the machine cannot take.
-inline detail::bulk_reader reader_with_options(detail::scan_path path, unsigned options,
-                                               detail::bulk_reader without) noexcept {
-    if (without == nullptr) {
-        return nullptr;
-    }
-    switch (path) {
-        case detail::scan_path::plain: return nullptr;
-        case detail::scan_path::blocks: return readers_by_options<portable_reader>[options];
-        case detail::scan_path::sse2:
-#ifdef EXPRLEX_SSE2_BLOCKS
-            return readers_by_options<sse2_reader>[options];
-#else
-            return nullptr;
-#endif
-        case detail::scan_path::avx2:
-#ifdef EXPRLEX_AVX2_BLOCKS
-            return readers_by_options<avx2_reader>[options];
-#else
-            return nullptr;
-#endif
-    }
-    return nullptr;
-}
 
 inline detail::bulk_reader reader_for(detail::scan_path path) noexcept {
     switch (path) {
@@ -3444,6 +3587,32 @@ inline detail::bulk_reader reader_for(detail::scan_path path) noexcept {
     return nullptr;
 }
 
+// The reader of a path for the option bits, 1 to 3, given its reader
+// without them: the plain path's for the plain path and for a path the
+// machine cannot take, whose reader is null.
+inline detail::bulk_reader reader_with_options(detail::scan_path path, unsigned options,
+                                               detail::bulk_reader without) noexcept {
+    if (without != nullptr) {
+        switch (path) {
+            case detail::scan_path::plain: break;
+            case detail::scan_path::blocks: return readers_by_options<portable_reader>[options];
+            case detail::scan_path::sse2:
+#ifdef EXPRLEX_SSE2_BLOCKS
+                return readers_by_options<sse2_reader>[options];
+#else
+                break;
+#endif
+            case detail::scan_path::avx2:
+#ifdef EXPRLEX_AVX2_BLOCKS
+                return readers_by_options<avx2_reader>[options];
+#else
+                break;
+#endif
+        }
+    }
+    return readers_by_options<plain_reader>[options];
+}
+
 // The fastest path this machine supports: AVX2 or SSE2 where the build has
 // them, else the portable bulk path, which beats the plain one on every
 // corpus where it was measured (natively on x86-64, in WebAssembly without
@@ -3459,9 +3628,16 @@ inline detail::scan_path best_path() noexcept {
     return detail::scan_path::blocks;
 }
 
-inline std::atomic<detail::scan_path>& chosen_path() noexcept {
-    static std::atomic<detail::scan_path> path{best_path()};
-    return path;
+// The path new scanners take, and its reader, so that a new scanner finds
+// it with one load.
+struct chosen {
+    std::atomic<detail::scan_path> path;
+    std::atomic<detail::bulk_reader> reader;
+};
+
+inline chosen& chosen_path() noexcept {
+    static chosen c{{best_path()}, {reader_for(best_path())}};
+    return c;
 }
 
 }  // namespace scanner_local
@@ -3474,28 +3650,44 @@ inline bool path_supported(scan_path path) noexcept {
 }
 
 inline scan_path default_scan_path() noexcept {
-    return chosen_path().load(std::memory_order_relaxed);
+    return chosen_path().path.load(std::memory_order_relaxed);
 }
 
 inline bool set_scan_path(scan_path path) noexcept {
     if (!path_supported(path)) {
         return false;
     }
-    chosen_path().store(path, std::memory_order_relaxed);
+    chosen_path().reader.store(reader_for(path), std::memory_order_relaxed);
+    chosen_path().path.store(path, std::memory_order_relaxed);
     return true;
 }
 
 }  // namespace detail
 
-inline scanner::scanner(std::string_view text, detail::scan_path path, scan_options options) noexcept
+inline scanner::scanner(std::string_view text) noexcept
+           : begin_(text.data()),
+             end_(text.data() + text.size()),
+             read_bulk_(chosen_path().reader.load(std::memory_order_relaxed)),
+             cursor_(text.data()) {}
+
+inline scanner::scanner(std::string_view text, detail::scan_path path) noexcept
            : begin_(text.data()),
              end_(text.data() + text.size()),
              read_bulk_(reader_for(path)),
-             cursor_(text.data()) {
+             cursor_(text.data()) {}
+
+inline scanner::scanner(std::string_view text, scan_options options) noexcept : scanner(text) {
+    const unsigned bits = static_cast<unsigned>(options) & 3u;
+    if (bits != 0) {
+        read_bulk_ = reader_with_options(detail::default_scan_path(), bits, read_bulk_);
+    }
+}
+
+inline scanner::scanner(std::string_view text, detail::scan_path path, scan_options options) noexcept
+           : scanner(text, path) {
     const unsigned bits = static_cast<unsigned>(options) & 3u;
     if (bits != 0) {
         read_bulk_ = reader_with_options(path, bits, read_bulk_);
-        read_plain_ = readers_by_options<plain_reader>[bits];
     }
 }
 
@@ -3503,7 +3695,6 @@ inline scanner& scanner::operator=(const scanner& other) noexcept {
     begin_ = other.begin_;
     end_ = other.end_;
     read_bulk_ = other.read_bulk_;
-    read_plain_ = other.read_plain_;
     cursor_ = other.cursor_;
     // Only the tokens still waiting are worth copying, to the same places,
     // and the last one handed out, from which the position is derived.
@@ -3531,24 +3722,19 @@ inline std::size_t scanner::position() const noexcept {
 }
 
 inline bool scanner::refill() noexcept {
+    if (cursor_ == end_) {
+        // The last fill took the text to its end.
+        head_ = 0;
+        count_ = 0;
+        batch_position_ = static_cast<std::size_t>(end_ - begin_);
+        return false;
+    }
     batch_position_ = position();
     head_ = 0;
     cursor c{cursor_, end_};
     batch_entry* out = batch_;
     batch_entry* const batch_end = batch_ + batch_size;
-    if (read_bulk_ != nullptr && c.end - c.p >= detail::block_reach) {
-        out = read_bulk_(c, out, batch_end);
-    }
-    // The last characters, and all of them on the plain path.
-    if (read_bulk_ == nullptr || c.end - c.p < detail::block_reach) {
-        if (read_plain_ != nullptr) {
-            out = read_plain_(c, out, batch_end);
-        } else {
-            while (out < batch_end && !c.at_end() && detail::read_token(c, *out)) {
-                ++out;
-            }
-        }
-    }
+    out = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(c, out, batch_end);
     cursor_ = c.p;
     count_ = static_cast<unsigned>(out - batch_);
     if (count_ == 0) {
@@ -3596,24 +3782,41 @@ inline bool tokenizer::tokenize(const std::string& text) {
     text_begin_ = text.data();
     cursor_ = text_begin_;
     text_end_ = text_begin_ + text.size();
-    end_token_.assign_operator(token_kind::end_of_input, text_end_, text_end_, text_begin_);
-    tokens_.clear();
+    // The end token's text is always empty.
+    end_token_.kind = token_kind::end_of_input;
+    end_token_.offset = text.size();
 
+    // The tokens of the last run are written over in place, so that their
+    // storage serves again; those left over are taken off the end.
     scanner scan(text, options_);
     token_view v;
     bool ok = true;
+    std::size_t made = 0;
+    auto reused = tokens_.begin();
     while (ok && scan.next(v)) {
-        // Each token is made in place at the back of the list. Should its
-        // text run out of memory, the half-made token is taken back.
-        token& t = tokens_.emplace_back();
         try {
-            t.assign_view(v);
+            if (reused != tokens_.end()) {
+                // A string that once held a long token is let go.
+                if (reused->text.capacity() > 4 * v.text.size() + 64) {
+                    reused->text = std::string();
+                }
+                (reused++)->assign_view(v);
+            } else {
+                // Made in place at the back of the list; should its text run
+                // out of memory, the half-made token is taken back.
+                tokens_.emplace_back().assign_view(v);
+                reused = tokens_.end();
+            }
         } catch (...) {
-            tokens_.pop_back();
+            tokens_.resize(made);
             throw;
         }
+        ++made;
         // The first error token ends the run.
         ok = !v.is_failure();
+    }
+    if (made != tokens_.size()) {
+        tokens_.resize(made);
     }
     cursor_ = text_begin_ + scan.position();
     return ok;

@@ -38,6 +38,31 @@ batch_entry* read_blocks_portable(cursor& c, batch_entry* out,
                                   const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::portable_path>(c, out, batch_end);
 }
+#ifdef EXPRLEX_SSE2_BLOCKS
+// Each on a cache line of its own: where the linker would put them, the
+// alignment of their loops, and so their speed, changed by a few percent with
+// unrelated code elsewhere.
+__attribute__((aligned(64))) batch_entry* read_blocks_sse2(cursor& c, batch_entry* out,
+                                                           const batch_entry* batch_end) noexcept {
+    return detail::read_blocks<detail::sse2_path>(c, out, batch_end);
+}
+#endif
+#ifdef EXPRLEX_AVX2_BLOCKS
+// Every processor with AVX2 has these bit instructions too.
+__attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) batch_entry* read_blocks_avx2(
+    cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+    return detail::read_blocks<detail::avx2_path>(c, out, batch_end);
+}
+#endif
+
+// The plain path, one token at a time, as a reader of its own so that a
+// fill of the batch by the bulk path saves no registers for it.
+batch_entry* read_plain(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+    while (out < batch_end && !c.at_end() && detail::read_token(c, *out)) {
+        ++out;
+    }
+    return out;
+}
 
 // Each path again for every choice of comments and blanks as tokens, by the
 // option bits, 1 to 3; entry 0 is the path without them.
@@ -61,15 +86,8 @@ struct portable_reader {
         return detail::read_blocks<detail::portable_path, Options>(c, out, batch_end);
     }
 };
-#ifdef EXPRLEX_SSE2_BLOCKS
-// Each on a cache line of its own: where the linker would put them, the
-// alignment of their loops, and so their speed, changed by a few percent with
-// unrelated code elsewhere.
-__attribute__((aligned(64))) batch_entry* read_blocks_sse2(cursor& c, batch_entry* out,
-                                                           const batch_entry* batch_end) noexcept {
-    return detail::read_blocks<detail::sse2_path>(c, out, batch_end);
-}
 
+#ifdef EXPRLEX_SSE2_BLOCKS
 template <unsigned Options>
 struct sse2_reader {
     __attribute__((aligned(64))) static batch_entry* read(cursor& c, batch_entry* out,
@@ -78,13 +96,8 @@ struct sse2_reader {
     }
 };
 #endif
-#ifdef EXPRLEX_AVX2_BLOCKS
-// Every processor with AVX2 has these bit instructions too.
-__attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) batch_entry* read_blocks_avx2(
-    cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
-    return detail::read_blocks<detail::avx2_path>(c, out, batch_end);
-}
 
+#ifdef EXPRLEX_AVX2_BLOCKS
 template <unsigned Options>
 struct avx2_reader {
     __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) static batch_entry* read(
@@ -93,32 +106,6 @@ struct avx2_reader {
     }
 };
 #endif
-
-// The reader of a path for the options, which must be 1 to 3; null for the
-// plain path and for a path the machine cannot take.
-detail::bulk_reader reader_with_options(detail::scan_path path, unsigned options,
-                                        detail::bulk_reader without) noexcept {
-    if (without == nullptr) {
-        return nullptr;
-    }
-    switch (path) {
-        case detail::scan_path::plain: return nullptr;
-        case detail::scan_path::blocks: return readers_by_options<portable_reader>[options];
-        case detail::scan_path::sse2:
-#ifdef EXPRLEX_SSE2_BLOCKS
-            return readers_by_options<sse2_reader>[options];
-#else
-            return nullptr;
-#endif
-        case detail::scan_path::avx2:
-#ifdef EXPRLEX_AVX2_BLOCKS
-            return readers_by_options<avx2_reader>[options];
-#else
-            return nullptr;
-#endif
-    }
-    return nullptr;
-}
 
 detail::bulk_reader reader_for(detail::scan_path path) noexcept {
     switch (path) {
@@ -143,6 +130,32 @@ detail::bulk_reader reader_for(detail::scan_path path) noexcept {
     return nullptr;
 }
 
+// The reader of a path for the option bits, 1 to 3, given its reader
+// without them: the plain path's for the plain path and for a path the
+// machine cannot take, whose reader is null.
+detail::bulk_reader reader_with_options(detail::scan_path path, unsigned options,
+                                        detail::bulk_reader without) noexcept {
+    if (without != nullptr) {
+        switch (path) {
+            case detail::scan_path::plain: break;
+            case detail::scan_path::blocks: return readers_by_options<portable_reader>[options];
+            case detail::scan_path::sse2:
+#ifdef EXPRLEX_SSE2_BLOCKS
+                return readers_by_options<sse2_reader>[options];
+#else
+                break;
+#endif
+            case detail::scan_path::avx2:
+#ifdef EXPRLEX_AVX2_BLOCKS
+                return readers_by_options<avx2_reader>[options];
+#else
+                break;
+#endif
+        }
+    }
+    return readers_by_options<plain_reader>[options];
+}
+
 // The fastest path this machine supports: AVX2 or SSE2 where the build has
 // them, else the portable bulk path, which beats the plain one on every
 // corpus where it was measured (natively on x86-64, in WebAssembly without
@@ -158,9 +171,16 @@ detail::scan_path best_path() noexcept {
     return detail::scan_path::blocks;
 }
 
-std::atomic<detail::scan_path>& chosen_path() noexcept {
-    static std::atomic<detail::scan_path> path{best_path()};
-    return path;
+// The path new scanners take, and its reader, so that a new scanner finds
+// it with one load.
+struct chosen {
+    std::atomic<detail::scan_path> path;
+    std::atomic<detail::bulk_reader> reader;
+};
+
+chosen& chosen_path() noexcept {
+    static chosen c{{best_path()}, {reader_for(best_path())}};
+    return c;
 }
 
 }  // namespace
@@ -172,28 +192,44 @@ bool path_supported(scan_path path) noexcept {
 }
 
 scan_path default_scan_path() noexcept {
-    return chosen_path().load(std::memory_order_relaxed);
+    return chosen_path().path.load(std::memory_order_relaxed);
 }
 
 bool set_scan_path(scan_path path) noexcept {
     if (!path_supported(path)) {
         return false;
     }
-    chosen_path().store(path, std::memory_order_relaxed);
+    chosen_path().reader.store(reader_for(path), std::memory_order_relaxed);
+    chosen_path().path.store(path, std::memory_order_relaxed);
     return true;
 }
 
 }  // namespace detail
 
-scanner::scanner(std::string_view text, detail::scan_path path, scan_options options) noexcept
+scanner::scanner(std::string_view text) noexcept
+    : begin_(text.data()),
+      end_(text.data() + text.size()),
+      read_bulk_(chosen_path().reader.load(std::memory_order_relaxed)),
+      cursor_(text.data()) {}
+
+scanner::scanner(std::string_view text, detail::scan_path path) noexcept
     : begin_(text.data()),
       end_(text.data() + text.size()),
       read_bulk_(reader_for(path)),
-      cursor_(text.data()) {
+      cursor_(text.data()) {}
+
+scanner::scanner(std::string_view text, scan_options options) noexcept : scanner(text) {
+    const unsigned bits = static_cast<unsigned>(options) & 3u;
+    if (bits != 0) {
+        read_bulk_ = reader_with_options(detail::default_scan_path(), bits, read_bulk_);
+    }
+}
+
+scanner::scanner(std::string_view text, detail::scan_path path, scan_options options) noexcept
+    : scanner(text, path) {
     const unsigned bits = static_cast<unsigned>(options) & 3u;
     if (bits != 0) {
         read_bulk_ = reader_with_options(path, bits, read_bulk_);
-        read_plain_ = readers_by_options<plain_reader>[bits];
     }
 }
 
@@ -201,7 +237,6 @@ scanner& scanner::operator=(const scanner& other) noexcept {
     begin_ = other.begin_;
     end_ = other.end_;
     read_bulk_ = other.read_bulk_;
-    read_plain_ = other.read_plain_;
     cursor_ = other.cursor_;
     // Only the tokens still waiting are worth copying, to the same places,
     // and the last one handed out, from which the position is derived.
@@ -229,24 +264,19 @@ std::size_t scanner::position() const noexcept {
 }
 
 bool scanner::refill() noexcept {
+    if (cursor_ == end_) {
+        // The last fill took the text to its end.
+        head_ = 0;
+        count_ = 0;
+        batch_position_ = static_cast<std::size_t>(end_ - begin_);
+        return false;
+    }
     batch_position_ = position();
     head_ = 0;
     cursor c{cursor_, end_};
     batch_entry* out = batch_;
     batch_entry* const batch_end = batch_ + batch_size;
-    if (read_bulk_ != nullptr && c.end - c.p >= detail::block_reach) {
-        out = read_bulk_(c, out, batch_end);
-    }
-    // The last characters, and all of them on the plain path.
-    if (read_bulk_ == nullptr || c.end - c.p < detail::block_reach) {
-        if (read_plain_ != nullptr) {
-            out = read_plain_(c, out, batch_end);
-        } else {
-            while (out < batch_end && !c.at_end() && detail::read_token(c, *out)) {
-                ++out;
-            }
-        }
-    }
+    out = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(c, out, batch_end);
     cursor_ = c.p;
     count_ = static_cast<unsigned>(out - batch_);
     if (count_ == 0) {

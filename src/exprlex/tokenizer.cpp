@@ -28,24 +28,41 @@ bool tokenizer::tokenize(const std::string& text) {
     text_begin_ = text.data();
     cursor_ = text_begin_;
     text_end_ = text_begin_ + text.size();
-    end_token_.assign_operator(token_kind::end_of_input, text_end_, text_end_, text_begin_);
-    tokens_.clear();
+    // The end token's text is always empty.
+    end_token_.kind = token_kind::end_of_input;
+    end_token_.offset = text.size();
 
+    // The tokens of the last run are written over in place, so that their
+    // storage serves again; those left over are taken off the end.
     scanner scan(text, options_);
     token_view v;
     bool ok = true;
+    std::size_t made = 0;
+    auto reused = tokens_.begin();
     while (ok && scan.next(v)) {
-        // Each token is made in place at the back of the list. Should its
-        // text run out of memory, the half-made token is taken back.
-        token& t = tokens_.emplace_back();
         try {
-            t.assign_view(v);
+            if (reused != tokens_.end()) {
+                // A string that once held a long token is let go.
+                if (reused->text.capacity() > 4 * v.text.size() + 64) {
+                    reused->text = std::string();
+                }
+                (reused++)->assign_view(v);
+            } else {
+                // Made in place at the back of the list; should its text run
+                // out of memory, the half-made token is taken back.
+                tokens_.emplace_back().assign_view(v);
+                reused = tokens_.end();
+            }
         } catch (...) {
-            tokens_.pop_back();
+            tokens_.resize(made);
             throw;
         }
+        ++made;
         // The first error token ends the run.
         ok = !v.is_failure();
+    }
+    if (made != tokens_.size()) {
+        tokens_.resize(made);
     }
     cursor_ = text_begin_ + scan.position();
     return ok;

@@ -1,11 +1,14 @@
 // The bulk path: the tokens of a text 64 bytes at a time, each block taken
 // through the four stages in turn (classes, strings and comments, token
 // masks, the walk into batch entries), and what one block leaves open
-// carried into the next. The plain scanners take every token the masks do
-// not settle, and whatever runs into the text's last bytes.
+// carried into the next; the last bytes of a text, fewer than a block's
+// reach, from a copy with blanks after it. The plain scanners take every
+// token the masks do not settle.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "exprlex/bits.hpp"
 #include "exprlex/bulk/carry.hpp"
@@ -74,11 +77,159 @@ finish_open(const block_carry& carry, cursor& c, batch_entry* out, bool room) no
     return out + 1;
 }
 
-// Called only with at least block_reach characters left from c.p, which
-// stands between tokens. Scans block by block into the batch from out while
-// block_reach characters remain and the batch has room, up to batch_end,
-// for a block's tokens; returns where the next entry goes. Options asks for
-// comments and runs of blanks as tokens too.
+// An entry made from a copy of the text's bytes moved to the text's own.
+EXPRLEX_BULK_INLINE void moved(batch_entry& e, std::uintptr_t shift) noexcept {
+    e.first = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(e.first) + shift);
+}
+
+// Called only with p before end in a copy of a text's last bytes that
+// blanks follow as far as a block from p reads, and p between tokens, or
+// inside the word or string that carry holds open. Scans the block at p into
+// out, as the loop of read_blocks does, each entry moved by shift to point
+// into the text, leaving p where the next block begins; returns where the
+// next entry goes. That loop has these steps of
+// its own: through this function its code took a few percent more
+// instructions.
+template <class Path>
+EXPRLEX_BULK_INLINE batch_entry* read_copied_block(const char*& p, const char* end,
+                                                   block_carry& carry, batch_entry* out,
+                                                   std::uintptr_t shift) noexcept {
+    block_masks m = Path::classify(p);
+    if (end - p <= static_cast<std::ptrdiff_t>(block_size)) {
+        // A '#' that is the text's last byte opens no comment: it is an error.
+        m.hash &= ~(std::uint64_t{1} << (end - p - 1));
+    }
+    const word_continued w = continue_word(m, carry);
+    if (w.plain != nullptr) {
+        // A word from an earlier block that the masks do not settle.
+        cursor from{w.plain, end};
+        if (read_token(from, *out)) {
+            moved(*out++, shift);
+        }
+        p = from.p;
+        return out;
+    }
+    if (w.whole) {
+        p += block_size;
+        return out;
+    }
+    if (w.closed != nullptr) {
+        *out = batch_entry::of(w.closed, static_cast<std::size_t>(p + w.end - w.closed), w.kind);
+        moved(*out++, shift);
+    }
+    const block_regions r = find_regions<Path>(p, end, m, carry, w.run);
+    if (r.closed_string != nullptr) {
+        const char* body = r.closed_string + 1;
+        *out = batch_entry::of(body, static_cast<std::size_t>(p + r.closed_at - body),
+                               token_kind::string, r.closed_escaped);
+        moved(*out++, shift);
+    }
+    if (r.all_string) {
+        p += block_size;
+        return out;
+    }
+    const block_tokens t = find_tokens(p, m, r, w, carry);
+    out = walk<Path>(p, t, out, shift);
+    p += t.advance;
+    if (t.step == block_step::next_block) {
+        return out;
+    }
+    // A token that the masks leave, scanned from where they stopped.
+    cursor at{p, end};
+    if (t.step == block_step::name) {
+        *out = read_symbol(at);
+    } else if (t.step == block_step::number) {
+        *out = read_number(at);
+    } else if (!read_token(at, *out)) {
+        p = at.p;
+        return out;
+    }
+    moved(*out++, shift);
+    p = at.p;
+    return out;
+}
+
+// Copies the n bytes from from, at most a block, to to, with no call:
+// two copies of one width that overlap in the middle.
+EXPRLEX_BULK_INLINE void copy_short(char* to, const char* from, std::size_t n) noexcept {
+    if (n >= 32) {
+        std::memcpy(to, from, 32);
+        std::memcpy(to + n - 32, from + n - 32, 32);
+    } else if (n >= 16) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n != 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
+// The last bytes of a text, copied, and blanks after them as far as a block
+// from any of them reads: a blank ends every token and opens nothing.
+constexpr std::size_t tail_copy_size = 2 * block_size + 16;
+
+// Called only with c.p between tokens, fewer than block_reach characters
+// left from it, and out not past room. Scans them block by block, as
+// read_blocks does, from a copy with blanks after it, so that no byte past
+// the text is read, while the batch has room up to room; returns where the
+// next entry goes. The blanks change nothing but what the copy's end
+// changes for the plain scanner: a last '#' opens no comment, an error at
+// the last byte shows it alone, and a string left open is read to the end.
+template <class Path>
+EXPRLEX_BULK_INLINE batch_entry* read_tail(cursor& c, batch_entry* out,
+                                           const batch_entry* room) noexcept {
+    const std::size_t n = static_cast<std::size_t>(c.end - c.p);
+    if (n == 0) {
+        return out;
+    }
+    alignas(64) char copy[tail_copy_size];
+    std::memset(copy, ' ', tail_copy_size);
+    copy_short(copy, c.p, n);
+    const char* const end = copy + n;
+    const char* q = copy;
+    batch_entry* const first = out;
+    const std::uintptr_t shift =
+        reinterpret_cast<std::uintptr_t>(c.p) - reinterpret_cast<std::uintptr_t>(copy);
+    block_carry carry;
+    while (q < end && out <= room) {
+        out = read_copied_block<Path>(q, end, carry, out, shift);
+    }
+    // Blanks close no string, nor a comment, which runs to the end; a word
+    // goes on into them only from a last byte that ends a whole block.
+    if (carry.open != block_carry::open_kind::nothing) {
+        cursor at{carry.start, end};
+        if (carry.open != block_carry::open_kind::comment) {
+            *out = carry.open == block_carry::open_kind::string ? read_quoted(at)
+                   : carry.open == block_carry::open_kind::name ? read_symbol(at)
+                                                                : read_number(at);
+            moved(*out++, shift);
+        }
+        q = end;
+    }
+    if (out != first) {
+        // An error at the last byte shows that byte alone.
+        batch_entry& last = out[-1];
+        const std::size_t past = static_cast<std::size_t>(last.first - c.p) + last.length();
+        if (past > n) {
+            last.info -= past - n;
+        }
+    }
+    c.p = q < end ? c.p + (q - copy) : c.end;
+    return out;
+}
+
+// Called only with c.p between tokens. Scans block by block into the batch
+// from out while the batch has room, up to batch_end, for a block's tokens,
+// the last bytes through read_tail; returns where the next entry goes.
+// Options asks for comments and runs of blanks as tokens too, and then the
+// plain scanners take the last bytes.
 template <class Path, unsigned Options = 0>
 EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
                                              const batch_entry* batch_end) noexcept {
@@ -182,11 +333,20 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
                 *out++ = read_blanks(at);
             }
             c.p = at.p;
-            return out;
         }
     }
     if (carry.open != block_carry::open_kind::nothing) {
         out = finish_open<Options>(carry, c, out, out <= room);
+    }
+    if constexpr (Options == 0) {
+        if (out <= room && c.end - c.p < block_reach) {
+            out = read_tail<Path>(c, out, room);
+        }
+    } else if (c.end - c.p < block_reach) {
+        // The last bytes, one token at a time.
+        while (out < batch_end && !c.at_end() && read_token<Options>(c, *out)) {
+            ++out;
+        }
     }
     return out;
 }

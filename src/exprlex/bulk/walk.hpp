@@ -109,12 +109,14 @@ constexpr bool pair_keys_differ() noexcept {
 }
 static_assert(pair_keys_differ(), "two pairs share a key of the walk's table");
 
-// The tokens of a block at p, from its masks, into out; returns where the
-// next entry goes. Path says whether the walk may take bits with tzcnt;
-// Options, whether comments and blanks are among the tokens.
+// The tokens of a block at p, from its masks, into out, each entry pointing
+// shift bytes on from the byte it was read from (the text's own, for a
+// block read from a copy); returns where the next entry goes. Path says
+// whether the walk may take bits with tzcnt; Options, whether comments and
+// blanks are among the tokens.
 template <class Path, unsigned Options = 0>
-EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t,
-                                      batch_entry* out) noexcept {
+EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batch_entry* out,
+                                      std::uintptr_t shift = 0) noexcept {
     batch_entry* const block_first = out;
     // Four tokens at a time, so that the loop's end is mispredicted at most
     // once in four tokens: past the last token the masks are empty, their
@@ -142,7 +144,8 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t,
             last &= last - 1;
             const unsigned byte = static_cast<unsigned char>(p[i]);
             const start_info& s = Options == 0 ? walk_table.start[byte] : trivia_table.start[byte];
-            e[k].first = p + i + s.inner;
+            e[k].first = reinterpret_cast<const char*>(
+                reinterpret_cast<std::uintptr_t>(p + i + s.inner) + shift);
             e[k].info = s.info + (j - i);
         }
     }
