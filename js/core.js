@@ -191,22 +191,40 @@ export function allocate(Type, length, who) {
 const outOfMemory = (who) => new RangeError(`${who}: a token of this text does not fit in the WebAssembly memory`);
 
 // Starts the scan of a text; its offsets count what the text's form counts,
-// or bytes when placed, the text already in the input, says so.
-function begin(text, who, stop, owned, placed) {
+// or bytes when placed, the text already in the input, says so. Options are
+// the scanner's bits, from scanOptions.
+function begin(text, who, stop, owned, placed, options = 0) {
   const { size, map } = placed ?? putText(text, who);
-  wasm.xl_begin(size, map ? 1 : 0, stop ? 1 : 0, owned ? 1 : 0);
+  wasm.xl_begin(size, map ? 1 : 0, stop ? 1 : 0, owned ? 1 : 0, options);
+}
+
+// The scanner's option bits of a scan's options object: comments, blanks.
+export function scanOptions(options, who) {
+  if (options === undefined) return 0;
+  if (options === null || typeof options !== 'object' || Array.isArray(options)) {
+    throw new TypeError(`${who}: options must be an object, not ${describe(options)}`);
+  }
+  let bits = 0;
+  for (const [name, value] of Object.entries(options)) {
+    const bit = name === 'comments' ? 1 : name === 'blanks' ? 2 : 0;
+    if (bit === 0) throw new TypeError(`${who}: unknown option '${name}'; the options are comments and blanks`);
+    if (value === undefined) continue;
+    if (typeof value !== 'boolean') throw new TypeError(`${who}: option ${name} must be a boolean, not ${describe(value)}`);
+    if (value) bits |= bit;
+  }
+  return bits;
 }
 
 // Every token of a text as records, a batch to a chunk, with the texts that
 // the tokenizer owns (strings unescaped, an error at the end with its NUL)
 // when owned is set. Chunks of one batch each leave no large block to grow.
-export function scanRecords(text, who, { stop = false, owned = false, placed = null } = {}) {
+export function scanRecords(text, who, { stop = false, owned = false, placed = null, options = 0 } = {}) {
   const string = typeof text === 'string';
   // An empty text has no token: the module is not asked.
   if ((string || isBytes(text)) && text.length === 0) {
     return { source: text, string, chunks: [], count: 0, ownedTexts: owned ? noTexts : null };
   }
-  begin(text, who, stop, owned, placed);
+  begin(text, who, stop, owned, placed, options);
   const chunks = [];
   let count = 0;
   let ownedTexts = null;
@@ -254,8 +272,8 @@ function copy(view, at, length, Type, who) {
 const noArrays = [Object.freeze(new Uint8Array(0)), Object.freeze(new Uint32Array(0)), Object.freeze(new Uint32Array(0))];
 
 // Every token of a text as the three arrays of scanArrays, in bytes.
-export function scanColumns(text, who) {
-  begin(text, who, false, false, null);
+export function scanColumns(text, who, options = 0) {
+  begin(text, who, false, false, null, options);
   const batches = [];
   let count = 0;
   for (;;) {

@@ -248,10 +248,12 @@ EXPRLEX_EXPORT(xl_input) char* xl_input(std::size_t size) {
     return input;
 }
 
-// Starts a scan of the input's first size bytes.
+// Starts a scan of the input's first size bytes, with the scanner's options
+// (scan_options' bits: comments, blanks) as tokens too.
 EXPRLEX_EXPORT(xl_begin)
-void xl_begin(std::size_t size, int map_units, int stop_at_failure, int owned) {
-    s.scanner = exprlex::scanner(std::string_view(input, size));
+void xl_begin(std::size_t size, int map_units, int stop_at_failure, int owned, unsigned options) {
+    s.scanner = exprlex::scanner(std::string_view(input, size),
+                                 static_cast<exprlex::scan_options>(options));
     s.map_units = map_units != 0;
     s.stop_at_failure = stop_at_failure != 0;
     s.owned = owned != 0;

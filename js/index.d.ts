@@ -46,8 +46,19 @@ export interface Tokens<T extends Text = Text> extends Iterable<Token<T>> {
   [Symbol.iterator](): IterableIterator<Token<T>>;
 }
 
-/** Every token of text, going on after errors as the C++ scanner does. */
-export declare function scan<T extends Text>(text: T): Tokens<T extends string ? string : Uint8Array>;
+/**
+ * What scan and scanArrays hand out besides the tokens of the language. With both, the tokens
+ * cover every character of the text exactly once, in order.
+ */
+export interface ScanOptions {
+  /** Each comment, its delimiters included, as a token of kind comment (an unclosed block comment to the end). */
+  comments?: boolean;
+  /** Each run of blanks outside strings and comments as a token of kind blank. */
+  blanks?: boolean;
+}
+
+/** Every token of text, going on after errors as the C++ scanner does; comments and blanks too when asked. */
+export declare function scan<T extends Text>(text: T, options?: ScanOptions): Tokens<T extends string ? string : Uint8Array>;
 
 /** The tokenizer's tokens up to and including the first error, and whether the end came first. */
 export declare function tokenize<T extends Text>(text: T): {
@@ -63,8 +74,8 @@ export interface TokenArrays {
   lengths: Uint32Array;
 }
 
-/** Every token of data as arrays, in bytes of its UTF-8 form. */
-export declare function scanArrays(data: Text): TokenArrays;
+/** Every token of data as arrays, in bytes of its UTF-8 form; comments and blanks too when asked. */
+export declare function scanArrays(data: Text, options?: ScanOptions): TokenArrays;
 
 /** Each kind's code under its name: Kind.symbol, Kind.less_equal, Kind['+']. */
 export declare const Kind: KindCodes;

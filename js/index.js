@@ -1,14 +1,15 @@
 // exprlex for JavaScript: the C++ lexer, compiled to WebAssembly, loaded on import.
 import {
-  FAILURE, KIND, Token, Tokens, cString, describe, field, lineOf, lineStarts, scanColumns, scanRecords, unescapeText,
-  wasm,
+  FAILURE, KIND, Token, Tokens, cString, describe, field, lineOf, lineStarts, scanColumns, scanOptions, scanRecords,
+  unescapeText, wasm,
 } from './core.js';
 
 export { Token };
 
-// Every token of text, going on after errors as the C++ scanner does.
-export function scan(text) {
-  return new Tokens(scanRecords(text, 'scan'));
+// Every token of text, going on after errors as the C++ scanner does; with
+// options.comments and options.blanks, comments and runs of blanks too.
+export function scan(text, options) {
+  return new Tokens(scanRecords(text, 'scan', { options: scanOptions(options, 'scan') }));
 }
 
 // The tokenizer's tokens, up to and including the first error, strings unescaped.
@@ -19,8 +20,8 @@ export function tokenize(text) {
 }
 
 // Every token of data as arrays of kinds, and of offsets and lengths in bytes of its UTF-8 form.
-export function scanArrays(data) {
-  return scanColumns(data, 'scanArrays');
+export function scanArrays(data, options) {
+  return scanColumns(data, 'scanArrays', scanOptions(options, 'scanArrays'));
 }
 
 function kindCode(kind, who) {

@@ -1,12 +1,17 @@
-// The playground: lexes the text area's UTF-8 bytes with the exprlex package and draws what it
-// gives; the table, the errors and the closing line are exprlex-dump's, through exprlex/dump.
+// The playground: a CodeMirror editor with the exprlex extension, which colours the tokens by
+// family, underlines the errors and shows a token under the pointer; beside it the table, the
+// errors and the closing line of exprlex-dump over the text's UTF-8 bytes, through exprlex/dump.
+import { EditorState } from '@codemirror/state';
+import { EditorView, drawSelection, highlightActiveLine, keymap, lineNumbers } from '@codemirror/view';
+import { defaultKeymap, history as undoHistory, historyKeymap } from '@codemirror/commands';
+import { forEachDiagnostic } from '@codemirror/lint';
 
-// Texts above this many bytes are not lexed: a text of errors has a token per byte, and the page
+// Texts above this many bytes are not listed: a text of errors has a token per byte, and the page
 // would hold hundreds of MiB for them.
 const TEXT_LIMIT = 8 * 1024 * 1024;
 // Links longer than this keep no text: browsers refuse or choke on them.
 const FRAGMENT_LIMIT = 256 * 1024;
-// Texts from this size on are lexed after a pause in typing, not on each key.
+// Texts from this size on are listed after a pause in typing, not on each key.
 const DEBOUNCE_FROM = 64 * 1024;
 // No scroll area is made taller than this; longer lists scale the scroll position.
 const MAX_SCROLL_HEIGHT = 8000000;
@@ -14,6 +19,8 @@ const MAX_SCROLL_HEIGHT = 8000000;
 const CELL_CHARS = 200;
 // A diagnostic shows a source line of more than twice this many bytes only this near its caret.
 const DIAGNOSTIC_AROUND = 80;
+// Milliseconds after a change before the editor's diagnostics are renewed.
+const LINT_DELAY = 300;
 
 const examples = [
   ['The README example', "rate := base * 1.5e3 + 'it\\'s' # comment\n / $"],
@@ -27,21 +34,21 @@ const examples = [
 ];
 
 const $ = (id) => document.getElementById(id);
-const textArea = $('text');
 const statusLine = $('status');
 const notice = $('notice');
 const detail = $('detail');
 const encoder = new TextEncoder();
 
-// The package's functions, once it has loaded.
+// The package's functions, once it has loaded, and the editor.
 let dump = null;
 let kindFamily = null;
+let editor = null;
 let keepGoing = false;
 let selected = -1;
 let lexTimer = 0;
 let fragmentTimer = 0;
 
-// What the last run gave; everything drawn comes from here.
+// What the last listing gave; the table, the errors and the details come from here.
 const run = {
   bytes: new Uint8Array(0),
   // exprlex-dump's listing of the text, and each token's kind and source bytes.
@@ -52,14 +59,10 @@ const run = {
   ends: new Uint32Array(0),
   ok: true,
   errors: new Uint32Array(0),
-  // Bytes from here on were not read: the run stopped at an error.
-  readEnd: 0,
-  lineStart: new Int32Array([0, 1]),
-  lineRows: new Int32Array([0, 1]),
-  breaks: new Map(),
   diagnostics: new Map(),
-  cols: 80,
 };
+
+const textOf = () => editor.state.doc.toString();
 
 // Shows a notice of a kind ('damaged' link, 'link' too long, text 'size'), or hides it.
 function setNotice(text, kind = '') {
@@ -144,70 +147,6 @@ function bytesHtml(bytes, a, b) {
   return out;
 }
 
-// How many cells a byte takes in the coloured view.
-function cellWidth(c) {
-  if (c === 9 || c === 127 || (c < 32 && c !== 13)) return 4;
-  if (c === 13) return 2;
-  return (c & 0xc0) === 0x80 ? 0 : 1;
-}
-
-// Splits the text into lines and each line into rows of at most cols cells.
-function layoutRows() {
-  const bytes = run.bytes;
-  const cols = run.cols;
-  let lines = 1;
-  for (let i = 0; i < bytes.length; i++) if (bytes[i] === 10) lines++;
-  const lineStart = new Int32Array(lines + 1);
-  const lineRows = new Int32Array(lines + 1);
-  let line = 0;
-  let rows = 1;
-  let used = 0;
-  for (let i = 0; i < bytes.length; i++) {
-    const c = bytes[i];
-    if (c === 10) {
-      line++;
-      lineStart[line] = i + 1;
-      lineRows[line] = rows;
-      rows++;
-      used = 0;
-      continue;
-    }
-    const w = cellWidth(c);
-    if (w !== 0 && used + w > cols && used > 0) {
-      rows++;
-      used = 0;
-    }
-    used += w;
-  }
-  lineStart[lines] = bytes.length + 1;
-  lineRows[lines] = rows;
-  run.lineStart = lineStart;
-  run.lineRows = lineRows;
-  run.breaks = new Map();
-}
-
-const lineCount = () => run.lineStart.length - 1;
-const lineEnd = (line) => run.lineStart[line + 1] - 1;
-
-// The first byte of each row of a line.
-function rowStarts(line) {
-  let starts = run.breaks.get(line);
-  if (starts) return starts;
-  starts = [run.lineStart[line]];
-  let used = 0;
-  const end = lineEnd(line);
-  for (let i = run.lineStart[line]; i < end; i++) {
-    const w = cellWidth(run.bytes[i]);
-    if (w !== 0 && used + w > run.cols && used > 0) {
-      starts.push(i);
-      used = 0;
-    }
-    used += w;
-  }
-  run.breaks.set(line, starts);
-  return starts;
-}
-
 // The last i with array[i] <= value, over i in [0, size).
 function lastAtMost(array, size, value) {
   let lo = 0;
@@ -220,65 +159,10 @@ function lastAtMost(array, size, value) {
   return lo - 1;
 }
 
-// The first token whose bytes end after at.
-function firstEndingAfter(at) {
-  let lo = 0;
-  let hi = run.count;
-  while (lo < hi) {
-    const mid = (lo + hi) >>> 1;
-    if (endOf(mid) <= at) lo = mid + 1;
-    else hi = mid;
-  }
-  return lo;
-}
-
 // The token whose bytes hold offset, or -1.
 function tokenAt(offset) {
   const i = lastAtMost(run.begins, run.count, offset);
   return i >= 0 && offset < endOf(i) ? i : -1;
-}
-
-// HTML for the bytes between tokens: blanks, comments, or what was never read.
-function gapHtml(a, b) {
-  let out = '';
-  let i = a;
-  while (i < b) {
-    if (i >= run.readEnd) {
-      out += `<span class="unscanned">${bytesHtml(run.bytes, i, b)}</span>`;
-      break;
-    }
-    const stop = Math.min(b, run.readEnd);
-    const blank = isBlank(run.bytes[i]);
-    let j = i + 1;
-    while (j < stop && isBlank(run.bytes[j]) === blank) j++;
-    out += `<span class="${blank ? 'gap-blank' : 'gap-comment'}">${bytesHtml(run.bytes, i, j)}</span>`;
-    i = j;
-  }
-  return out;
-}
-
-const isBlank = (c) => c === 32 || (c >= 8 && c <= 13);
-
-function rowHtml(a, b) {
-  let out = '';
-  let t = firstEndingAfter(a);
-  let p = a;
-  while (p < b) {
-    if (t < run.count && beginOf(t) <= p) {
-      const e = Math.min(endOf(t), b);
-      if (e > p) {
-        const sel = t === selected ? ' selected' : '';
-        out += `<span class="tok tok-${family(kindOf(t))}${sel}" data-i="${t}">${bytesHtml(run.bytes, p, e)}</span>`;
-        p = e;
-      }
-      if (endOf(t) <= b) t++;
-      continue;
-    }
-    const next = t < run.count ? Math.min(beginOf(t), b) : b;
-    out += gapHtml(p, next);
-    p = next;
-  }
-  return out;
 }
 
 // A list that draws only its visible rows, whatever its length.
@@ -335,22 +219,6 @@ class VirtualList {
 
 const cssPixels = (name) => parseFloat(getComputedStyle(document.documentElement).getPropertyValue(name));
 
-const viewList = new VirtualList($('view'), cssPixels('--view-row'), (first, last) => {
-  if (first >= last) return '';
-  let line = lastAtMost(run.lineRows, lineCount(), first);
-  let out = '';
-  for (let r = first; r < last; r++) {
-    while (run.lineRows[line + 1] <= r) line++;
-    const starts = rowStarts(line);
-    const k = r - run.lineRows[line];
-    const a = starts[k];
-    const b = k + 1 < starts.length ? starts[k + 1] : lineEnd(line);
-    const number = k === 0 ? line + 1 : '';
-    out += `<div class="vrow" data-r="${r}"><span class="ln">${number}</span><span class="code">${rowHtml(a, b)}</span></div>`;
-  }
-  return out;
-});
-
 const tableList = new VirtualList($('table-body'), cssPixels('--table-row'), (first, last) => {
   let out = '';
   for (let i = first; i < last; i++) {
@@ -399,7 +267,7 @@ const errorList = new VirtualList($('errors'), cssPixels('--error-row'), (first,
 
 function showDetail(i) {
   if (i < 0 || i >= run.count) {
-    detail.innerHTML = '<span class="hint">Hover or select a token to see it whole.</span>';
+    detail.innerHTML = '<span class="hint">Select a token, or put the caret in one, to see it whole.</span>';
     return;
   }
   const t = tokenJson(i);
@@ -425,46 +293,51 @@ function showDetail(i) {
   detail.innerHTML = rows.join('<br>');
 }
 
-function select(i, { scroll = true } = {}) {
+// The UTF-16 position in text of a byte offset of its UTF-8 form.
+function unitOffset(text, byte) {
+  let bytes = 0;
+  let i = 0;
+  while (i < text.length && bytes < byte) {
+    const c = text.codePointAt(i);
+    bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    i += c > 0xffff ? 2 : 1;
+  }
+  return i;
+}
+
+// The byte offset in the UTF-8 form of the first n code units of text.
+function byteOffset(text, n) {
+  return encoder.encode(text.slice(0, n)).length;
+}
+
+// Selects token i in the table, the errors and the details; with reveal, in the editor too.
+function select(i, { reveal = true } = {}) {
   selected = i;
   showDetail(i);
-  if (i >= 0 && scroll) {
+  if (i >= 0) {
     tableList.reveal(i);
-    const at = beginOf(i);
-    const line = lastAtMost(run.lineStart, lineCount(), at);
-    const starts = rowStarts(line);
-    viewList.reveal(run.lineRows[line] + lastAtMost(starts, starts.length, at));
     const k = lastAtMost(run.errors, run.errors.length, i);
     if (k >= 0 && run.errors[k] === i) errorList.reveal(k);
+    if (reveal) {
+      const text = textOf();
+      const from = unitOffset(text, beginOf(i));
+      const to = Math.max(from, unitOffset(text, endOf(i)));
+      editor.dispatch({ selection: { anchor: from, head: to }, scrollIntoView: true });
+    }
   }
   redraw();
 }
 
 function redraw() {
-  viewList.render();
   tableList.render();
   errorList.render();
 }
 
-// Cells per row of the coloured view, from its width.
-function measureColumns() {
-  const probe = document.createElement('span');
-  probe.textContent = '0'.repeat(100);
-  probe.style.cssText = 'position:absolute;visibility:hidden;white-space:pre';
-  $('view').append(probe);
-  const cell = probe.getBoundingClientRect().width / 100 || 8;
-  probe.remove();
-  const digits = String(lineCount()).length + 1;
-  $('view').style.setProperty('--gutter', `${digits + 1}ch`);
-  const width = $('view').clientWidth - (digits + 3) * cell;
-  return Math.max(16, Math.floor(width / cell));
-}
-
 function lex() {
   lexTimer = 0;
-  const bytes = encoder.encode(textArea.value);
+  const bytes = encoder.encode(textOf());
   if (bytes.length > TEXT_LIMIT) {
-    setNotice(`The text is ${bytes.length} bytes long; the playground reads at most ${TEXT_LIMIT} bytes.`, 'size');
+    setNotice(`The text is ${bytes.length} bytes long; the playground lists at most ${TEXT_LIMIT} bytes.`, 'size');
     document.body.dataset.state = 'idle';
     return;
   }
@@ -486,21 +359,18 @@ function lex() {
   const lexed = performance.now() - started;
   clearNotice('size');
   run.bytes = bytes;
-  run.readEnd = run.ok || run.count === 0 ? bytes.length : endOf(run.count - 1);
   run.diagnostics = new Map();
   if (selected >= run.count) selected = -1;
-  run.cols = measureColumns();
-  layoutRows();
-  viewList.setCount(run.lineRows[lineCount()]);
   tableList.setCount(run.count);
   errorList.setCount(Math.max(1, run.errors.length));
   $('errors').style.height = `${Math.min(Math.max(1, run.errors.length), 3) * errorList.rowHeight + 2}px`;
   redraw();
   showDetail(selected);
+  const lines = editor.state.doc.lines;
   const errorWord = run.errors.length === 1 ? 'error' : 'errors';
   $('error-count').textContent = `${run.errors.length} ${errorWord}`;
   statusLine.textContent = `${run.count} tokens · ${run.errors.length} ${errorWord} · ${bytes.length} bytes`
-    + ` · ${lineCount()} lines · ${run.ok ? 'read to its end' : keepGoing ? 'read to its end, with errors' : 'stopped at the first error'}`
+    + ` · ${lines} lines · ${run.ok ? 'read to its end' : keepGoing ? 'read to its end, with errors' : 'stopped at the first error'}`
     + ` · ${lexed.toFixed(1)} ms`;
   $('summary').textContent = run.dump.summary();
   document.body.dataset.lexedBytes = String(bytes.length);
@@ -510,7 +380,7 @@ function lex() {
 function scheduleLex() {
   document.body.dataset.state = 'busy';
   clearTimeout(lexTimer);
-  const big = textArea.value.length >= DEBOUNCE_FROM;
+  const big = editor.state.doc.length >= DEBOUNCE_FROM;
   lexTimer = setTimeout(lex, big ? 200 : 0);
 }
 
@@ -545,7 +415,7 @@ function readFragment(hash) {
 function saveFragment() {
   fragmentTimer = 0;
   const base = location.pathname + location.search;
-  const text = textArea.value;
+  const text = textOf();
   if (text === '' && !keepGoing) {
     history.replaceState(null, '', base);
     return;
@@ -565,14 +435,19 @@ function scheduleFragment() {
   fragmentTimer = setTimeout(saveFragment, 250);
 }
 
+// Puts a whole new text into the editor, as one change that the fragment does not follow.
+function setText(text) {
+  editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: text }, selection: { anchor: 0 }, userEvent: 'load' });
+}
+
 function loadFragment() {
   try {
     const { text, keep } = readFragment(location.hash);
-    textArea.value = text;
+    setText(text);
     setMode(keep);
     clearNotice('link');
   } catch {
-    textArea.value = '';
+    setText('');
     setNotice('The link\'s text could not be read (its fragment is damaged), so the page starts with an empty text.', 'damaged');
   }
   selected = -1;
@@ -584,29 +459,12 @@ function setMode(keep) {
   document.querySelector(`input[name=mode][value=${keepGoing ? 'keep' : 'stop'}]`).checked = true;
 }
 
-// The byte offset in the UTF-8 form of the text area's first n characters.
-function byteOffset(text, n) {
-  let bytes = 0;
-  for (let i = 0; i < n; i++) {
-    const c = text.charCodeAt(i);
-    if (c < 0x80) bytes += 1;
-    else if (c < 0x800) bytes += 2;
-    else if (c >= 0xd800 && c <= 0xdbff && i + 1 < n) {
-      const d = text.charCodeAt(i + 1);
-      if (d >= 0xdc00 && d <= 0xdfff) {
-        bytes += 4;
-        i++;
-      } else bytes += 3;
-    } else bytes += 3;
-  }
-  return bytes;
-}
-
+// The token the editor's caret stands in, once the listing is up to date.
 function followCaret() {
   if (document.body.dataset.state !== 'idle') return;
-  const at = byteOffset(textArea.value, textArea.selectionStart);
-  const i = tokenAt(at);
-  if (i >= 0 && i !== selected) select(i);
+  const head = editor.state.selection.main.head;
+  const i = tokenAt(byteOffset(textOf(), head));
+  if (i >= 0 && i !== selected) select(i, { reveal: false });
 }
 
 function wire() {
@@ -614,18 +472,12 @@ function wire() {
   examples.forEach(([name], n) => pick.add(new Option(name, String(n))));
   pick.addEventListener('change', () => {
     if (pick.value === '') return;
-    textArea.value = examples[Number(pick.value)][1];
+    setText(examples[Number(pick.value)][1]);
     pick.value = '';
     selected = -1;
     scheduleLex();
     scheduleFragment();
   });
-  textArea.addEventListener('input', () => {
-    clearNotice('damaged');
-    scheduleLex();
-    scheduleFragment();
-  });
-  for (const type of ['click', 'keyup', 'select']) textArea.addEventListener(type, followCaret);
   for (const radio of document.querySelectorAll('input[name=mode]')) {
     radio.addEventListener('change', () => {
       setMode(radio.value === 'keep');
@@ -634,54 +486,105 @@ function wire() {
     });
   }
   window.addEventListener('hashchange', loadFragment);
-
-  const view = $('view');
-  view.addEventListener('mouseover', (e) => {
-    const el = e.target.closest('[data-i]');
-    if (el) showDetail(Number(el.dataset.i));
-  });
-  view.addEventListener('mouseleave', () => showDetail(selected));
-  for (const id of ['view', 'table-body', 'errors']) {
+  for (const id of ['table-body', 'errors']) {
     $(id).addEventListener('click', (e) => {
       const el = e.target.closest('[data-i]');
       if (el) select(Number(el.dataset.i));
     });
   }
-  // Arrow keys step through the tokens in the coloured view and the table.
-  for (const id of ['view', 'table-body']) {
-    $(id).addEventListener('keydown', (e) => {
-      const step = { ArrowDown: 1, ArrowRight: 1, ArrowUp: -1, ArrowLeft: -1 }[e.key];
-      if (step === undefined || run.count === 0) return;
-      e.preventDefault();
-      select(Math.max(0, Math.min(run.count - 1, selected < 0 ? 0 : selected + step)));
-    });
-  }
-  let resizeTimer = 0;
-  new ResizeObserver(() => {
-    clearTimeout(resizeTimer);
-    resizeTimer = setTimeout(() => {
-      const cols = measureColumns();
-      if (cols !== run.cols) {
-        run.cols = cols;
-        layoutRows();
-        viewList.setCount(run.lineRows[lineCount()]);
+  // Arrow keys step through the tokens in the table.
+  $('table-body').addEventListener('keydown', (e) => {
+    const step = { ArrowDown: 1, ArrowRight: 1, ArrowUp: -1, ArrowLeft: -1 }[e.key];
+    if (step === undefined || run.count === 0) return;
+    e.preventDefault();
+    select(Math.max(0, Math.min(run.count - 1, selected < 0 ? 0 : selected + step)), { reveal: false });
+  });
+}
+
+// Milliseconds from each of the last keys typed to the editor's text coloured anew, and of each
+// of the editor's last updates for a change of its text (its tokens, colours and lines drawn anew),
+// the latest last.
+const colourings = [];
+const updates = [];
+let keyAt = -1;
+
+const keep = (list, ms) => {
+  list.push(ms);
+  if (list.length > 100) list.shift();
+};
+
+// The editor, with the exprlex extension: colours, diagnostics and the token under the pointer.
+function makeEditor(lexer) {
+  const onUpdate = EditorView.updateListener.of((update) => {
+    if (keyAt >= 0 && update.transactions.length > 0) {
+      if (update.docChanged) keep(colourings, performance.now() - keyAt);
+      keyAt = -1;
+    }
+    if (update.docChanged) {
+      const loaded = update.transactions.every((tr) => tr.isUserEvent('load'));
+      if (!loaded) {
+        clearNotice('damaged');
+        scheduleFragment();
       }
-      redraw();
-    }, 50);
-  }).observe(view);
+      scheduleLex();
+    } else if (update.selectionSet) {
+      followCaret();
+    }
+  });
+  return new EditorView({
+    parent: $('text'),
+    dispatchTransactions(transactions, view) {
+      const started = performance.now();
+      view.update(transactions);
+      if (transactions.some((tr) => tr.docChanged)) keep(updates, performance.now() - started);
+    },
+    state: EditorState.create({
+      doc: '',
+      extensions: [
+        lineNumbers(),
+        undoHistory(),
+        drawSelection(),
+        highlightActiveLine(),
+        keymap.of([...defaultKeymap, ...historyKeymap]),
+        EditorView.lineWrapping,
+        EditorView.contentAttributes.of({ 'aria-label': 'text', spellcheck: 'false', autocapitalize: 'off' }),
+        lexer.exprlex({ lintDelay: LINT_DELAY }),
+        onUpdate,
+        EditorView.domEventHandlers({
+          keydown(event) {
+            keyAt = event.timeStamp;
+          },
+        }),
+      ],
+    }),
+  });
+}
+
+// The editor's diagnostics: where, and the message.
+function diagnostics() {
+  const found = [];
+  forEachDiagnostic(editor.state, (d, from, to) => found.push({ from, to, severity: d.severity, message: d.message }));
+  return found;
 }
 
 async function start() {
+  let lexer;
   try {
-    const [lexer, dumper] = await Promise.all([import('./exprlex/index.js'), import('./exprlex/dump.js')]);
-    kindFamily = lexer.kindFamily;
-    dump = dumper.dump;
+    lexer = await import('./lexer.js');
   } catch (err) {
     statusLine.textContent = 'the lexer could not be loaded';
     setNotice(`The WebAssembly module could not be loaded: ${err}`);
     document.body.dataset.state = 'failed';
     return;
   }
+  kindFamily = lexer.kindFamily;
+  dump = lexer.dump;
+  editor = makeEditor(lexer);
+  // For a look from the browser's console: the editor, the package's tokens of a text,
+  // the times from keys to colours and of the updates, and the diagnostics.
+  window.playground = {
+    editor, colourings, updates, diagnostics, tokensOf: lexer.tokensOf, lexWhole: (text) => lexer.ExprlexTokens.of(text),
+  };
   wire();
   loadFragment();
 }

@@ -1,7 +1,7 @@
 // Uses every name the package declares; `tsc -p check` compiles it with --strict and emits nothing.
 import {
   Kind, Token, errorMessage, kindFamily, kindName, lineIndex, scan, scanArrays, tokenize, unescape, version,
-  type LineIndex, type Position, type Text, type TokenArrays, type Tokens,
+  type LineIndex, type Position, type ScanOptions, type Text, type TokenArrays, type Tokens,
 } from 'exprlex';
 import { dump, type Dump, type DumpOptions } from 'exprlex/dump';
 
@@ -45,6 +45,9 @@ const offsets: Uint32Array = arrays.offsets;
 const lengths: Uint32Array = arrays.lengths;
 const either: Text = Math.random() < 0.5 ? source : bytes;
 const mixed = scan(either);
+const everything: ScanOptions = { comments: true, blanks: true };
+const covering: Tokens<string> = scan(source, everything);
+const covered: TokenArrays = scanArrays(bytes, { blanks: true });
 
 const options: DumpOptions = { keepGoing: true, name: 'rate.ex' };
 const d: Dump = dump(source, options);

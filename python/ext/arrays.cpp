@@ -148,8 +148,8 @@ PySequenceMethods arrays_sequence{};
 // too_long set when a token's source is longer than a length holds.
 bool scan_into(std::string_view text, growing_array<std::uint8_t>& kinds_out,
                growing_array<std::uint64_t>& offsets_out, growing_array<std::uint32_t>& lengths_out,
-               bool& too_long) {
-    exprlex::scanner scanner(text);
+               bool& too_long, exprlex::scan_options options) {
+    exprlex::scanner scanner(text, options);
     exprlex::token_view v;
     // Room for a token per four bytes at first, about what dense text needs,
     // then twice as much each time it runs out.
@@ -221,11 +221,11 @@ constexpr std::size_t direct_limit = 256;
 
 // The result of a short text, or null with an error set; its tokens are too
 // short for a length to overflow.
-PyObject* scan_short(std::string_view text) {
+PyObject* scan_short(std::string_view text, exprlex::scan_options options) {
     std::uint64_t offsets[direct_limit];
     std::uint32_t lengths[direct_limit];
     std::uint8_t kinds[direct_limit];
-    exprlex::scanner scanner(text);
+    exprlex::scanner scanner(text, options);
     exprlex::token_view v;
     std::size_t n = 0;
     while (n < direct_limit && scanner.next(v)) {
@@ -256,14 +256,14 @@ PyObject* scan_short(std::string_view text) {
 
 }  // namespace
 
-PyObject* scan_arrays(PyObject* obj) {
+PyObject* scan_arrays(PyObject* obj, exprlex::scan_options options) {
     text_source source;
     if (!source.open(obj, "scan_arrays", false)) {
         return nullptr;
     }
     const std::string_view text(source.data(), source.size());
     if (text.size() <= direct_limit) {
-        return scan_short(text);
+        return scan_short(text, options);
     }
     growing_array<std::uint8_t> kinds;
     growing_array<std::uint64_t> offsets;
@@ -272,10 +272,10 @@ PyObject* scan_arrays(PyObject* obj) {
     bool scanned;
     if (text.size() >= release_gil_at) {
         PyThreadState* const saved = PyEval_SaveThread();
-        scanned = scan_into(text, kinds, offsets, lengths, too_long);
+        scanned = scan_into(text, kinds, offsets, lengths, too_long, options);
         PyEval_RestoreThread(saved);
     } else {
-        scanned = scan_into(text, kinds, offsets, lengths, too_long);
+        scanned = scan_into(text, kinds, offsets, lengths, too_long, options);
     }
     if (!scanned) {
         return PyErr_NoMemory();

@@ -92,7 +92,7 @@ constexpr std::size_t release_gil_at = std::size_t{1} << 16;
 // The scan iterator's type, a new iterator over obj, and tokenize.
 extern PyTypeObject scan_type;
 bool ready_scan_type();
-PyObject* scan_new(PyObject* obj);
+PyObject* scan_new(PyObject* obj, exprlex::scan_options options = exprlex::scan_options::none);
 PyObject* tokenize(PyObject* obj);
 
 // An array of plain items that grows by realloc, which moves a large block
@@ -162,6 +162,6 @@ class growing_array {
 // scan_arrays() and the type of its result.
 extern PyTypeObject token_arrays_type;
 bool ready_token_arrays_type();
-PyObject* scan_arrays(PyObject* obj);
+PyObject* scan_arrays(PyObject* obj, exprlex::scan_options options = exprlex::scan_options::none);
 
 }  // namespace binding

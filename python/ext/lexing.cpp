@@ -130,11 +130,12 @@ class lexer {
   public:
     static constexpr unsigned chunk_size = 512;
 
-    bool open(PyObject* obj, const char* function) {
+    bool open(PyObject* obj, const char* function,
+              exprlex::scan_options options = exprlex::scan_options::none) {
         if (!source_.open(obj, function)) {
             return false;
         }
-        scanner_ = exprlex::scanner(std::string_view(source_.data(), source_.size()));
+        scanner_ = exprlex::scanner(std::string_view(source_.data(), source_.size()), options);
         exhausted_ = false;
         head_ = 0;
         count_ = 0;
@@ -385,12 +386,12 @@ bool ready_scan_type() {
     return PyType_Ready(&scan_type) == 0;
 }
 
-PyObject* scan_new(PyObject* obj) {
+PyObject* scan_new(PyObject* obj, exprlex::scan_options options) {
     lexer_ptr lx = take_lexer();
     if (!lx) {
         return PyErr_NoMemory();
     }
-    if (!lx->open(obj, "scan")) {
+    if (!lx->open(obj, "scan", options)) {
         return nullptr;
     }
     scan_object* s = PyObject_New(scan_object, &scan_type);

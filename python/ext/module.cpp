@@ -162,30 +162,89 @@ class line_index_object {
 
 // The calls that most often get a short text, made without pybind11's
 // argument handling, which would cost them more than the lexing.
-PyObject* call_scan(PyObject*, PyObject* text) {
-    return binding::scan_new(text);
+// The scanner's options from the keyword arguments comments and blanks, each
+// a bool; false, with a TypeError set, for anything else. One positional
+// argument, the text, comes first.
+bool scan_arguments(const char* function, PyObject* const* args, Py_ssize_t nargs,
+                    PyObject* kwnames, exprlex::scan_options& options) {
+    if (nargs != 1) {
+        PyErr_Format(PyExc_TypeError,
+                     "%s() takes 1 positional argument, the text, but %zd were given", function,
+                     nargs);
+        return false;
+    }
+    options = exprlex::scan_options::none;
+    const Py_ssize_t named = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
+    for (Py_ssize_t i = 0; i < named; ++i) {
+        PyObject* const name = PyTuple_GET_ITEM(kwnames, i);
+        PyObject* const value = args[nargs + i];
+        exprlex::scan_options flag;
+        if (PyUnicode_CompareWithASCIIString(name, "comments") == 0) {
+            flag = exprlex::scan_options::comments;
+        } else if (PyUnicode_CompareWithASCIIString(name, "blanks") == 0) {
+            flag = exprlex::scan_options::blanks;
+        } else {
+            PyErr_Format(PyExc_TypeError,
+                         "%s() got an unexpected keyword argument '%U'; the options are comments "
+                         "and blanks",
+                         function, name);
+            return false;
+        }
+        if (!PyBool_Check(value)) {
+            PyErr_Format(PyExc_TypeError, "%s(): %U must be a bool, not %.100s", function, name,
+                         Py_TYPE(value)->tp_name);
+            return false;
+        }
+        if (value == Py_True) {
+            options = options | flag;
+        }
+    }
+    return true;
+}
+
+PyObject* call_scan(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    exprlex::scan_options options;
+    if (nargs == 1 && kwnames == nullptr) {
+        return binding::scan_new(args[0]);
+    }
+    if (!scan_arguments("scan", args, nargs, kwnames, options)) {
+        return nullptr;
+    }
+    return binding::scan_new(args[0], options);
 }
 PyObject* call_tokenize(PyObject*, PyObject* text) {
     return binding::tokenize(text);
 }
-PyObject* call_scan_arrays(PyObject*, PyObject* data) {
-    return binding::scan_arrays(data);
+PyObject* call_scan_arrays(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    exprlex::scan_options options;
+    if (nargs == 1 && kwnames == nullptr) {
+        return binding::scan_arrays(args[0]);
+    }
+    if (!scan_arguments("scan_arrays", args, nargs, kwnames, options)) {
+        return nullptr;
+    }
+    return binding::scan_arrays(args[0], options);
 }
 
 PyMethodDef lexing_methods[] = {
-    {"scan", call_scan, METH_O,
-     "scan(text, /)\n--\n\n"
+    {"scan", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(call_scan)),
+     METH_FASTCALL | METH_KEYWORDS,
+     "scan(text, /, *, comments=False, blanks=False)\n--\n\n"
      "An iterator of the Token of every token of text, a str or a bytes-like object,\n"
-     "going on after errors as the library's scanner does."},
+     "going on after errors as the library's scanner does. With comments, each\n"
+     "comment is a token of kind comment; with blanks, each run of blanks is one of\n"
+     "kind blank; with both, the tokens cover the text exactly."},
     {"tokenize", call_tokenize, METH_O,
      "tokenize(text, /)\n--\n\n"
      "(tokens, ok): the library's tokenizer's list of tokens of text up to and\n"
      "including the first error, a string's text its value, and whether the end of\n"
      "the text was reached without an error."},
-    {"scan_arrays", call_scan_arrays, METH_O,
-     "scan_arrays(data, /)\n--\n\n"
+    {"scan_arrays", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(call_scan_arrays)),
+     METH_FASTCALL | METH_KEYWORDS,
+     "scan_arrays(data, /, *, comments=False, blanks=False)\n--\n\n"
      "Every token of a bytes-like object as a TokenArrays: kinds, offsets and\n"
-     "lengths, one item per token, the source spans that scan() gives for bytes."},
+     "lengths, one item per token, the source spans that scan() gives for bytes;\n"
+     "comments and blanks too when asked, as scan() has them."},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -28,7 +28,7 @@ def test_kind_agrees_with_kind_name_for_every_code():
         assert kind.is_failure == (kind.family == "error")
     # Every kind that scanning can give is a member: the named ones and the
     # operator characters.
-    assert {"plus_sign", "less_equal", "end_of_input", "string_error", "none"} <= Kind.__members__.keys()
+    assert {"plus_sign", "less_equal", "end_of_input", "string_error", "none", "comment", "blank"} <= Kind.__members__.keys()
     assert len(Kind) == 36
 
 

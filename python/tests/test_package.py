@@ -50,7 +50,8 @@ def test_stub_names_are_the_runtime_ones():
 
 
 def test_signatures_show_in_help():
-    assert str(inspect.signature(exprlex.scan)) == "(text, /)"
+    assert str(inspect.signature(exprlex.scan)) == "(text, /, *, comments=False, blanks=False)"
+    assert str(inspect.signature(exprlex.scan_arrays)) == "(data, /, *, comments=False, blanks=False)"
     assert str(inspect.signature(exprlex.tokenize)) == "(text, /)"
     assert str(inspect.signature(exprlex.Token)) == "(kind, text, offset, end, escaped=False, value=None)"
     assert "offset" in exprlex.Token.offset.__doc__

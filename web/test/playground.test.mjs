@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { Kind, kindFamily as family } from 'exprlex';
+import { Kind, errorMessage, kindFamily as family, scan } from 'exprlex';
 import { dump as dumpModule } from 'exprlex/dump';
 import { serve } from '../serve.mjs';
 import { findBrowser } from '../../js/test/chromium.mjs';
@@ -103,24 +103,31 @@ const waitIdle = (page, bytes) => page.waitForFunction(
   bytes.length,
 );
 
-// Pastes text from the clipboard where the text area's caret stands.
+const editorText = (page) => page.evaluate(() => window.playground.editor.state.doc.toString());
+
+// Pastes text from the clipboard where the editor's caret stands.
 async function paste(page, text) {
   await page.evaluate((t) => navigator.clipboard.writeText(t), text);
-  await page.focus('#text');
+  await page.focus('.cm-content');
   await page.keyboard.press('Control+V');
 }
 
-// Puts text into the text area as a person would: typing, pasting or filling.
+// Puts text into the editor as a person would: typing, pasting, or all at once as a program does.
 async function setText(page, text, how = 'fill') {
-  await page.fill('#text', '');
+  await page.focus('.cm-content');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.press('Delete');
   if (how === 'type') {
-    await page.click('#text');
     await page.keyboard.type(text);
   } else if (how === 'paste') {
     await paste(page, text);
   } else {
-    await page.fill('#text', text);
+    await page.evaluate((t) => {
+      const { editor } = window.playground;
+      editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: t } });
+    }, text);
   }
+  assert.equal(await editorText(page), text);
   await waitIdle(page, bytesOf(text));
 }
 
@@ -155,7 +162,60 @@ async function collectRows({ scroller, row, from }) {
 
 const tableRows = async (page, from) => (await page.evaluate(collectRows, { scroller: '#table-body', row: '.trow', from }))
   .map((r) => r.cells);
-const viewRows = (page, from) => page.evaluate(collectRows, { scroller: '#view', row: '.vrow', from });
+
+// Page side: the editor's lines in sight, each with its position and, for each of its code units,
+// the kind its mark gives (-1 for none), and the marks' kinds and classes.
+function shownMarks() {
+  const { editor } = window.playground;
+  const lines = [];
+  for (const line of document.querySelectorAll('.cm-content .cm-line')) {
+    const from = editor.posAtDOM(line, 0);
+    const kinds = [];
+    const marks = [];
+    const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const mark = node.parentElement.closest('[data-kind]');
+      for (let k = 0; k < node.data.length; k++) kinds.push(mark ? Number(mark.dataset.kind) : -1);
+      if (mark) marks.push({ kind: Number(mark.dataset.kind), cls: mark.className, color: getComputedStyle(mark).color });
+    }
+    lines.push({ from, kinds, marks });
+  }
+  return lines;
+}
+
+// The kind of each code unit of text as the editor should mark it: its token's, -1 in blanks;
+// the code units of a character lexed as several error tokens take the first.
+function unitKinds(text) {
+  const kinds = new Array(text.length).fill(null);
+  for (const t of scan(text, { comments: true, blanks: true })) {
+    for (let u = t.offset; u < t.end; u++) kinds[u] ??= t.kind === Kind.blank ? -1 : t.kind;
+  }
+  return kinds;
+}
+
+// The families' colours of the extension's highlight style.
+const colours = {
+  operator: 'rgb(130, 80, 223)', symbol: 'rgb(11, 92, 173)', number: 'rgb(179, 89, 0)', string: 'rgb(26, 127, 55)',
+  comment: 'rgb(110, 119, 129)', error: 'rgb(198, 40, 40)',
+};
+
+// Checks that each character in sight is marked with its token's kind, family class and colour.
+async function checkMarks(page, text) {
+  const expected = unitKinds(text);
+  const lines = await page.evaluate(shownMarks);
+  assert.ok(lines.length > 0);
+  for (const { from, kinds, marks } of lines) {
+    assert.deepEqual(kinds, expected.slice(from, from + kinds.length), `the marks of the line at ${from}`);
+    for (const m of marks) {
+      const fam = family(m.kind);
+      assert.ok(m.cls.split(' ').includes(`cm-exprlex-${fam}`), `kind ${m.kind} has class ${m.cls}`);
+      // A second class, the highlight style's, colours it.
+      assert.ok(m.cls.split(' ').length >= 2, `kind ${m.kind} has no class of the highlight style: ${m.cls}`);
+      assert.equal(m.color, colours[fam], `the colour of ${fam}`);
+    }
+  }
+  return lines;
+}
 const errorRows = async (page) => (await page.evaluate(collectRows, { scroller: '#errors', row: '.erow' }))
   .map((r) => r.text);
 
@@ -166,14 +226,7 @@ async function checkAgainstDump(page, text, keepGoing) {
   const rows = await tableRows(page);
   assert.deepEqual(rows, expected.tokens.map(expectedRow), 'token table');
 
-  const spans = (await viewRows(page)).flatMap((r) => r.spans);
-  for (const s of spans) {
-    const t = expected.tokens[s.i];
-    assert.ok(t, `the view shows token ${s.i}, which exprlex-dump does not list`);
-    assert.ok(s.cls.split(' ').includes(`tok-${family(t.kind)}`), `token ${s.i} (${t.name}) has class ${s.cls}`);
-  }
-  const shown = new Set(spans.map((s) => s.i));
-  expected.tokens.forEach((t, i) => assert.ok(shown.has(i), `token ${i} (${t.name}) is not in the view`));
+  await checkMarks(page, text);
 
   // The page cuts a source line of more than 160 bytes to 80 on each side of
   // the caret, by exprlex-dump's code, as the package's dump module does.
@@ -215,11 +268,9 @@ describe('the playground page', () => {
       await t.test(c.name, async () => {
         await setText(page, c.text, c.how);
         const stop = await checkAgainstDump(page, c.text, false);
-        if (/^[\x20-\x7e\n]*$/.test(c.text)) {
-          // Plain ASCII is drawn as it is, line for line.
-          const lines = (await viewRows(page)).map((r) => r.code);
-          assert.deepEqual(lines, c.text.split('\n'), 'the coloured view');
-        }
+        // Every line is in sight, each character marked.
+        const lines = await page.evaluate(shownMarks);
+        assert.equal(lines.length, c.text.split('\n').length, 'the editor\'s lines');
         await setMode(page, true);
         const keep = await checkAgainstDump(page, c.text, true);
         if (stop.diagnostics.length === 0) assert.deepEqual(keep.tokens, stop.tokens);
@@ -261,7 +312,7 @@ describe('the playground page', () => {
           }, [well, keepGoing]);
           await page.reload();
           await waitIdle(page, bytesOf(c.text));
-          assert.equal(await page.inputValue('#text'), well);
+          assert.equal(await editorText(page), well);
           assert.equal(await page.isChecked('input[name=mode][value=keep]'), keepGoing);
           await checkAgainstDump(page, c.text, keepGoing);
         }
@@ -275,7 +326,7 @@ describe('the playground page', () => {
     await setText(page, 'a + b', 'type');
     await page.evaluate(() => { location.hash = 'mode=keep-going&text=x%20%24%20y%0A%23%26'; });
     await waitIdle(page, bytesOf('x $ y\n#&'));
-    assert.equal(await page.inputValue('#text'), 'x $ y\n#&');
+    assert.equal(await editorText(page), 'x $ y\n#&');
     assert.equal(await page.isChecked('input[name=mode][value=keep]'), true);
     await checkAgainstDump(page, 'x $ y\n#&', true);
     await closePage(page);
@@ -285,7 +336,7 @@ describe('the playground page', () => {
     for (const fragment of ['#text=%E2%82', '#text=%zz', '#text=a%', '#nothing-here', '#text=a&mode=sideways', '#mode=keep-going']) {
       await t.test(fragment, async () => {
         const page = await openPage(fragment);
-        assert.equal(await page.inputValue('#text'), '');
+        assert.equal(await editorText(page), '');
         assert.equal(await page.isVisible('#notice'), true);
         assert.match(await page.textContent('#notice'), /damaged/);
         assert.deepEqual(await tableRows(page), []);
@@ -313,9 +364,16 @@ describe('the playground page', () => {
       const rows = await tableRows(page, from);
       assert.ok(rows.length > 10);
       for (const r of rows) assert.deepEqual(r, expectedRow(expected.tokens[Number(r[0])], Number(r[0])));
-      for (const s of (await viewRows(page, from)).flatMap((r) => r.spans)) {
-        assert.ok(s.cls.includes(`tok-${family(expected.tokens[s.i].kind)}`));
-      }
+    }
+    // The editor draws the lines in sight, each character marked, wherever it is scrolled.
+    for (const at of [0, 0.5, 1]) {
+      await page.evaluate((f) => {
+        const { editor } = window.playground;
+        editor.dispatch({ selection: { anchor: Math.floor(f * editor.state.doc.length) }, scrollIntoView: true });
+      }, at);
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      const lines = await checkMarks(page, text);
+      assert.ok(lines.length < 400, 'the editor drew every line');
     }
     assert.deepEqual(await errorRows(page), expected.diagnostics);
     assert.match(await page.textContent('#notice'), /too long to keep in the link/);
@@ -341,26 +399,35 @@ describe('the playground page', () => {
     await closePage(page);
   });
 
-  test('hovering a token shows it whole, and a screenshot of the page', async () => {
+  test('the tooltip over a token, the details of the token at the caret or picked in the table', async () => {
     const page = await openPage();
     await page.selectOption('#examples', { label: 'The README example' });
     const text = "rate := base * 1.5e3 + 'it\\'s' # comment\n / $";
     await waitIdle(page, bytesOf(text));
-    assert.equal(await page.inputValue('#text'), text);
+    assert.equal(await editorText(page), text);
     const expected = dump(bytesOf(text), false);
-    await page.hover(`#view [data-i="${expected.tokens.length - 1}"]`);
-    assert.match(await page.textContent('#detail'), new RegExp(`error kind ${Kind.error} .* line 2 · column 4.*input:2:4: error: unrecognised character`, 's'));
-    const string = expected.tokens.findIndex((t) => t.kind === Kind.string);
-    await page.click(`#view [data-i="${string}"]`);
+
+    // The tooltip names the kind and its code, and gives a string's value.
+    await page.hover('.cm-content [data-kind="9"]');
+    const tooltip = page.locator('.cm-tooltip .cm-exprlex-tooltip');
+    await tooltip.waitFor();
+    assert.equal(await tooltip.textContent(), `string kind ${Kind.string}value it's`);
+    await page.hover(`.cm-content [data-kind="${Kind['*']}"]`);
+    await page.waitForFunction(() => document.querySelector('.cm-exprlex-tooltip')?.textContent.startsWith('*'));
+    assert.equal(await tooltip.textContent(), `* kind ${Kind['*']}`);
+    await page.hover(`.cm-content [data-kind="${Kind.comment}"]`);
+    await page.waitForFunction(() => document.querySelector('.cm-exprlex-tooltip')?.textContent.startsWith('comment'));
+    assert.equal(await tooltip.textContent(), `comment kind ${Kind.comment}`);
+    // Over an error, the kind with its message, and the diagnostic beside it.
+    await page.hover(`.cm-content [data-kind="${Kind.error}"]`);
+    await page.waitForFunction(() => document.querySelector('.cm-exprlex-tooltip')?.textContent.startsWith('error'));
+    assert.equal(await tooltip.textContent(), `error kind ${Kind.error}message unrecognised character`);
+    await page.locator('.cm-tooltip .cm-diagnostic').waitFor();
+    assert.equal(await page.textContent('.cm-tooltip .cm-diagnostic .cm-diagnosticText'), 'unrecognised character');
     await page.mouse.move(1, 1);
-    const shown = await page.textContent('#detail');
-    assert.match(shown, new RegExp(`string kind ${Kind.string}`));
-    assert.match(shown, /offset 24 · line 1 · column 25/);
-    assert.match(shown, /value it's/);
-    assert.match(shown, /source 'it\\'s'/);
-    assert.equal(await page.getAttribute('#table-body .trow.selected', 'data-i'), String(string));
-    // The caret in the text area selects the token it stands in.
-    await page.focus('#text');
+
+    // The caret in the editor picks the token it stands in.
+    await page.focus('.cm-content');
     await page.keyboard.press('Control+Home');
     for (let i = 0; i < 9; i++) await page.keyboard.press('ArrowRight');
     assert.match(await page.textContent('#detail'), new RegExp(`^symbol kind ${Kind.symbol} · token #2 · offset 8`));
@@ -368,8 +435,27 @@ describe('the playground page', () => {
     await page.focus('#table-body');
     await page.keyboard.press('ArrowDown');
     assert.match(await page.textContent('#detail'), new RegExp(`^\\* kind ${Kind['*']} · token #3 · offset 13`));
-    await page.click(`#view [data-i="${string}"]`);
-    await page.mouse.move(1, 1);
+    // A row of the table or of the errors picks its token and selects it in the editor.
+    const string = expected.tokens.findIndex((t) => t.kind === Kind.string);
+    await page.click(`#table-body .trow[data-i="${string}"]`);
+    const shown = await page.textContent('#detail');
+    assert.match(shown, new RegExp(`string kind ${Kind.string}`));
+    assert.match(shown, /offset 24 · line 1 · column 25/);
+    assert.match(shown, /value it's/);
+    assert.match(shown, /source 'it\\'s'/);
+    const selection = () => page.evaluate(() => {
+      const { main } = window.playground.editor.state.selection;
+      return [main.from, main.to];
+    });
+    assert.deepEqual(await selection(), [23, 30]);
+    await page.click('#errors .erow');
+    assert.match(await page.textContent('#detail'), new RegExp(`error kind ${Kind.error} .* line 2 · column 4.*input:2:4: error: unrecognised character`, 's'));
+    assert.deepEqual(await selection(), [44, 45]);
+
+    // The screenshot of the documentation: the string picked, the tooltip over it.
+    await page.click(`#table-body .trow[data-i="${string}"]`);
+    await page.hover('.cm-content [data-kind="9"]');
+    await page.waitForFunction(() => document.querySelector('.cm-exprlex-tooltip')?.textContent.startsWith('string'));
     await page.screenshot({ path: join(shots, 'playground.png') });
     await closePage(page);
   });
@@ -377,11 +463,97 @@ describe('the playground page', () => {
   test('a token of UTF-8 text shows its text and value as written', async () => {
     const page = await openPage();
     await setText(page, "x := 'caf\u00e9\\n\u65e5\u672c' + 1");
-    await page.click('#view [data-i="2"]');
+    await page.click('#table-body .trow[data-i="2"]');
     await page.mouse.move(1, 1);
     const shown = await page.textContent('#detail');
     assert.match(shown, /text caf\u00e9\\n\u65e5\u672c/);
     assert.match(shown, /value caf\u00e9\\x0a\u65e5\u672c/);
+    await closePage(page);
+  });
+
+  test('typed text is coloured and its errors diagnosed as it changes, with the library\'s messages', async () => {
+    const page = await openPage('#mode=keep-going&text=');
+    const text = "total := 1.2.3 + $x * 'ok' - 12else / _y € # sum\n'never closed";
+    await setText(page, text, 'type');
+    await checkMarks(page, text);
+    // The diagnostics are those of the error tokens, each with the library's message.
+    const errors = [...scan(text)].filter((t) => t.isFailure).filter((t, i, all) => i === 0 || all[i - 1].offset !== t.offset);
+    const wanted = errors.map((t) => ({ from: t.offset, to: t.end, severity: 'error', message: errorMessage(t.kind) }));
+    await page.waitForFunction((n) => window.playground.diagnostics().length === n, wanted.length);
+    assert.deepEqual(await page.evaluate(() => window.playground.diagnostics()), wanted);
+    assert.deepEqual(wanted.map((d) => d.message), ['malformed number', 'unrecognised character', 'malformed number',
+      'unrecognised character', 'unrecognised character', 'unterminated string literal']);
+    assert.equal(await page.locator('.cm-lintRange-error').count(), wanted.length);
+    // Closing the string and mending the number: the colours follow at once, the diagnostics after a pause.
+    await page.keyboard.press('End');
+    await page.keyboard.type("'");
+    await page.evaluate(() => {
+      const { editor } = window.playground;
+      const at = editor.state.doc.toString().indexOf('1.2.3');
+      editor.dispatch({ changes: { from: at + 3, to: at + 5 } });
+    });
+    const mended = await editorText(page);
+    assert.equal(mended, text.replace('1.2.3', '1.2') + "'");
+    await checkMarks(page, mended);
+    await page.waitForFunction(() => window.playground.diagnostics().length === 4);
+    assert.deepEqual((await page.evaluate(() => window.playground.diagnostics())).map((d) => d.message),
+      ['unrecognised character', 'malformed number', 'unrecognised character', 'unrecognised character']);
+    await closePage(page);
+  });
+
+  test('a key typed into a 100 KB text is coloured in under 5 ms', async () => {
+    const line = (i) => `total_${i} := price * 1.2e1 + 'fee\\n' # note ${i}\n`;
+    let text = '';
+    for (let i = 0; text.length < 100 * 1024; i++) text += line(i);
+    const page = await openPage();
+    await setText(page, text);
+    // The caret inside a name in the middle of the text.
+    const at = text.indexOf('price', text.length >> 1) + 2;
+    await page.evaluate((pos) => {
+      const { editor } = window.playground;
+      editor.focus();
+      editor.dispatch({ selection: { anchor: pos }, scrollIntoView: true });
+    }, at);
+    const frame = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
+    await frame();
+    const keys = 'xyz_1 +2'.repeat(4);
+    const before = await page.evaluate(() => window.playground.updates.length);
+    for (const key of keys) {
+      await page.keyboard.type(key);
+      await frame();
+    }
+    const typed = text.slice(0, at) + keys + text.slice(at);
+    assert.equal(await editorText(page), typed);
+    await checkMarks(page, typed);
+    const { colourings, updates } = await page.evaluate(() => window.playground);
+    const median = (list) => [...list].sort((a, b) => a - b)[list.length >> 1];
+    const keyed = colourings.slice(-keys.length);
+    const updated = updates.slice(before);
+    assert.equal(updated.length, keys.length);
+    // Beside it, in the same page: the tokens of one such key lexed again, and the whole text lexed.
+    const lexing = await page.evaluate((pos) => {
+      const { editor, tokensOf, lexWhole } = window.playground;
+      const doc = editor.state.doc.toString();
+      const tokens = tokensOf(editor.state);
+      const time = (f) => {
+        const runs = [];
+        for (let i = 0; i < 15; i++) {
+          const started = performance.now();
+          f();
+          runs.push(performance.now() - started);
+        }
+        return runs.sort((a, b) => a - b)[7];
+      };
+      const tr = editor.state.update({ changes: { from: pos, insert: 'q' } });
+      return { again: time(() => tokens.apply(tr.changes, tr.newDoc)), whole: time(() => lexWhole(doc)) };
+    }, at);
+    const ms = (x) => x.toFixed(2);
+    console.log(`# a key in a ${typed.length}-character text, medians of ${keys.length}: the editor's update `
+      + `(tokens, colours, lines drawn) ${ms(median(updated))} ms (slowest ${ms(Math.max(...updated))}); from the key `
+      + `event on, the browser's own input handling included, ${ms(median(keyed))} ms; its tokens lexed again `
+      + `${ms(lexing.again)} ms, the whole text lexed ${ms(lexing.whole)} ms`);
+    assert.ok(median(updated) < 5, `the editor's updates took ${updated.map(ms).join(' ')} ms`);
+    await waitIdle(page, bytesOf(typed));
     await closePage(page);
   });
 });
