@@ -76,7 +76,9 @@ test('a stopped server says so in one line and ends with status 0', async () => 
   }
 });
 
-// The serve target of the build the js preset makes, when it is there.
+// The serve target of the build the js preset makes, when it is there. Building
+// it may install web/'s tools and bundle the site again, so the page's own test
+// must not run beside this one (npm test runs the files one at a time).
 const build = fileURLToPath(new URL('../../build/js', import.meta.url));
 test('the serve target adds nothing of the build tool to a taken port\'s line', {
   skip: !existsSync(join(build, 'build.ninja')) && 'build/js is not configured',
