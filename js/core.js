@@ -112,16 +112,26 @@ export function textError(who, what, x) {
 // The input buffer, room for size bytes at its address; a RangeError when
 // the module's memory cannot hold them.
 export function reserve(size, who) {
+  // The buffer only grows, so a size it holds needs no call.
+  if (size <= inputCapacity) return inputAt;
   // Offsets and sizes in the module are 32-bit.
   const at = size < 2 ** 32 ? wasm.xl_input(size) >>> 0 : 0;
   if (at === 0) {
+    // The module let go of the buffer it had.
+    inputCapacity = -1;
     throw new RangeError(`${who}: the text's ${size} bytes do not fit in the WebAssembly memory (4 GiB at most)`);
   }
+  inputAt = at;
+  inputCapacity = size;
   return at;
 }
 
-// The most code units that putText copies by hand.
-const shortText = 64;
+// The input buffer's address and the bytes it holds, as the module last gave them.
+let inputAt = 0;
+let inputCapacity = -1;
+
+// The most code units that putText encodes by hand, cheaper there than a call of the encoder.
+const shortText = 128;
 
 // A view of the input buffer from its address to its end, kept while the
 // buffer and the module's memory stay where they are.
@@ -144,16 +154,9 @@ export function putText(text, who, what = 'text') {
   if (typeof text === 'string') {
     const length = text.length;
     if (length <= shortText) {
-      // A short text is copied by hand while it is ASCII, cheaper than a call of the encoder.
       const at = reserve(length * 3, who);
-      const h = heap8;
-      let i = 0;
-      for (; i < length; i++) {
-        const c = text.charCodeAt(i);
-        if (c >= 0x80) break;
-        h[at + i] = c;
-      }
-      if (i === length) return { at, size: length, map: false };
+      const size = encodeShort(text, heap8, at) - at;
+      return { at, size, map: size !== length };
     }
     // Three bytes hold a code unit's UTF-8 form, so one pass of the encoder
     // writes the whole text; it is all ASCII when it took a byte a unit.
@@ -179,6 +182,42 @@ export function putText(text, who, what = 'text') {
   throw textError(who, what, text);
 }
 
+// Writes the UTF-8 form of a string at h[at], as TextEncoder does (a lone
+// surrogate as U+FFFD), and returns where it ends.
+function encodeShort(text, h, at) {
+  const length = text.length;
+  let j = at;
+  for (let i = 0; i < length; i++) {
+    let c = text.charCodeAt(i);
+    if (c < 0x80) {
+      h[j++] = c;
+      continue;
+    }
+    if (c < 0x800) {
+      h[j++] = 0xc0 | (c >> 6);
+      h[j++] = 0x80 | (c & 0x3f);
+      continue;
+    }
+    if ((c & 0xf800) === 0xd800) {
+      const d = i + 1 < length ? text.charCodeAt(i + 1) : 0;
+      if (c < 0xdc00 && (d & 0xfc00) === 0xdc00) {
+        const p = 0x10000 + ((c - 0xd800) << 10) + (d - 0xdc00);
+        h[j++] = 0xf0 | (p >> 18);
+        h[j++] = 0x80 | ((p >> 12) & 0x3f);
+        h[j++] = 0x80 | ((p >> 6) & 0x3f);
+        h[j++] = 0x80 | (p & 0x3f);
+        i++;
+        continue;
+      }
+      c = 0xfffd;
+    }
+    h[j++] = 0xe0 | (c >> 12);
+    h[j++] = 0x80 | ((c >> 6) & 0x3f);
+    h[j++] = 0x80 | (c & 0x3f);
+  }
+  return j;
+}
+
 // A typed array of the given length, or a RangeError naming who needed it.
 export function allocate(Type, length, who) {
   try {
@@ -190,12 +229,13 @@ export function allocate(Type, length, who) {
 
 const outOfMemory = (who) => new RangeError(`${who}: a token of this text does not fit in the WebAssembly memory`);
 
-// Starts the scan of a text; its offsets count what the text's form counts,
-// or bytes when placed, the text already in the input, says so. Options are
-// the scanner's bits, from scanOptions.
-function begin(text, who, stop, owned, placed, options = 0) {
+// Starts the scan of a text and fills its first batch, of records or (arrays)
+// of the three arrays; its offsets count what the text's form counts, or
+// bytes when placed, the text already in the input, says so. Options are the
+// scanner's bits, from scanOptions. Returns the batch's token count.
+function begin(text, who, stop, owned, arrays, placed, options) {
   const { size, map } = placed ?? putText(text, who);
-  wasm.xl_begin(size, map ? 1 : 0, stop ? 1 : 0, owned ? 1 : 0, options);
+  return wasm.xl_scan(size, (map ? 1 : 0) | (stop ? 2 : 0) | (owned ? 4 : 0) | (arrays ? 8 : 0), options);
 }
 
 // The scanner's option bits of a scan's options object: comments, blanks.
@@ -215,21 +255,48 @@ export function scanOptions(options, who) {
   return bits;
 }
 
-// Every token of a text as records, a batch to a chunk, with the texts that
-// the tokenizer owns (strings unescaped, an error at the end with its NUL)
-// when owned is set. Chunks of one batch each leave no large block to grow.
-export function scanRecords(text, who, { stop = false, owned = false, placed = null, options = 0 } = {}) {
+// The records of short scans, one after another in a block that a new one
+// replaces when full; each scan's list keeps the block it is in.
+const poolSize = 1 << 14;
+let pool = new Uint32Array(poolSize);
+let poolUsed = 0;
+
+// Copies the records of a batch of n tokens, fewer than a batch holds, into
+// the pool; returns where they start there.
+function pooled(n) {
+  const words = n * RECORD;
+  if (poolUsed + words > poolSize) {
+    pool = new Uint32Array(poolSize);
+    poolUsed = 0;
+  }
+  const at = poolUsed;
+  pool.set(heap32.subarray(records, records + words), at);
+  poolUsed = at + words;
+  return at;
+}
+
+// Every token of a text as records: the first batch's in records from base,
+// and, when there are more, each batch in a chunk of its own (chunks, whose
+// first is records). With owned, the texts that the tokenizer owns (strings
+// unescaped, an error at the end with its NUL). Chunks of one batch each
+// leave no large block to grow.
+export function scanRecords(text, who, stop = false, owned = false, placed = null, options = 0) {
   const string = typeof text === 'string';
   // An empty text has no token: the module is not asked.
   if ((string || isBytes(text)) && text.length === 0) {
-    return { source: text, string, chunks: [], count: 0, ownedTexts: owned ? noTexts : null };
+    return new Run(text, string, pool, 0, null, 0, owned ? noTexts : null);
   }
-  begin(text, who, stop, owned, placed, options);
+  let n = begin(text, who, stop, owned, false, placed, options);
+  if (n < 0) throw outOfMemory(who);
+  if (n < batchSize && (!owned || wasm.xl_arena_size() === 0)) {
+    // A short text's whole scan, the common case.
+    const base = n === 0 ? 0 : pooled(n);
+    return new Run(text, string, pool, base, null, n, owned ? noTexts : null);
+  }
   const chunks = [];
   let count = 0;
   let ownedTexts = null;
   for (;;) {
-    const n = wasm.xl_fill(0);
     if (n < 0) throw outOfMemory(who);
     if (n === 0) break;
     checkCount(count + n, who);
@@ -247,18 +314,38 @@ export function scanRecords(text, who, { stop = false, owned = false, placed = n
     }
     count += n;
     if (n < batchSize) break;
+    n = wasm.xl_fill(0);
   }
   // A tokenizer's list has owned tokens, texts of their own or not.
   if (owned) ownedTexts ??= noTexts;
-  return { source: text, string, chunks, count, ownedTexts };
+  return new Run(text, string, chunks.length > 0 ? chunks[0] : pool, 0, chunks.length > 1 ? chunks : null, count, ownedTexts);
+}
+
+// A scan's records and what its tokens are cut from.
+class Run {
+  constructor(source, string, records, base, chunks, count, ownedTexts) {
+    this.source = source;
+    this.string = string;
+    this.records = records;
+    this.base = base;
+    this.chunks = chunks;
+    this.count = count;
+    this.ownedTexts = ownedTexts;
+  }
 }
 
 // The owned texts of a tokenizer's list that has none, never added to.
 const noTexts = new Map();
 
+// The records holding token i of a scan, and where its record starts there.
+function recordsOf(run, i) {
+  return i < batchSize ? run.records : run.chunks[i >>> chunkShift];
+}
+const recordAt = (run, i) => (i < batchSize ? run.base + i * RECORD : (i & (batchSize - 1)) * RECORD);
+
 // Field f of record i of a scan: BEGIN, END, TEXT_BEGIN, TEXT_END or KIND
 // (the kind and its flags).
-export const field = (run, i, f) => run.chunks[i >>> chunkShift][(i & (batchSize - 1)) * RECORD + f];
+export const field = (run, i, f) => recordsOf(run, i)[recordAt(run, i) + f];
 
 // A copy of length entries of a view from index at, or a RangeError.
 function copy(view, at, length, Type, who) {
@@ -273,11 +360,10 @@ const noArrays = [Object.freeze(new Uint8Array(0)), Object.freeze(new Uint32Arra
 
 // Every token of a text as the three arrays of scanArrays, in bytes.
 export function scanColumns(text, who, options = 0) {
-  begin(text, who, false, false, null, options);
+  let n = begin(text, who, false, false, true, null, options);
   const batches = [];
   let count = 0;
-  for (;;) {
-    const n = wasm.xl_fill(1);
+  for (;; n = wasm.xl_fill(1)) {
     if (n === 0) break;
     checkCount(count + n, who);
     if (n < batchSize && count === 0) {
@@ -377,38 +463,32 @@ const inspectSymbol = Symbol.for('nodejs.util.inspect.custom');
 // The tokens of a scan: iterable, with their count and each one by its index.
 // Every token read is a new object.
 export class Tokens {
-  #source;
-  #string;
-  #chunks;
-  #count;
-  #ownedTexts;
+  #run;
 
-  constructor(scan) {
-    this.#source = scan.source;
-    this.#string = scan.string;
-    this.#chunks = scan.chunks;
-    this.#count = scan.count;
-    this.#ownedTexts = scan.ownedTexts;
+  constructor(run) {
+    this.#run = run;
   }
 
   get length() {
-    return this.#count;
+    return this.#run.count;
   }
 
   // The token at index i, counted from the end when negative, as Array's at.
   at(i) {
+    const run = this.#run;
     let k = Math.trunc(Number(i)) || 0;
-    if (k < 0) k += this.#count;
-    if (k < 0 || k >= this.#count) return undefined;
-    return this.#token(this.#chunks[k >>> chunkShift], (k & (batchSize - 1)) * RECORD, k);
-  }
-
-  #token(rec, r, i) {
-    return makeToken(rec, r, i, this.#source, this.#string, this.#ownedTexts);
+    if (k < 0) k += run.count;
+    if (k < 0 || k >= run.count) return undefined;
+    const rec = recordsOf(run, k);
+    const r = recordAt(run, k);
+    if (run.ownedTexts !== null) return ownedToken(rec, r, k, run.source, run.string, run.ownedTexts);
+    return run.string ? stringToken(rec, r, run.source) : bytesToken(rec, r, run.source);
   }
 
   [Symbol.iterator]() {
-    return new TokenIterator(this.#chunks, this.#count, this.#source, this.#string, this.#ownedTexts);
+    const run = this.#run;
+    if (run.ownedTexts !== null) return new OwnedTokenIterator(run);
+    return run.string ? new StringTokenIterator(run) : new BytesTokenIterator(run);
   }
 
   // JSON.stringify writes the tokens as an array.
@@ -418,49 +498,57 @@ export class Tokens {
 
   // Node's util.inspect (and console.log) shows the tokens, as many as it shows of an array.
   [inspectSymbol](depth, options, inspect) {
-    const limit = Math.min(this.#count, options?.maxArrayLength ?? 100);
+    const count = this.#run.count;
+    const limit = Math.min(count, options?.maxArrayLength ?? 100);
     const shown = Array.from({ length: limit }, (_, i) => this.at(i));
     if (typeof inspect !== 'function') return shown;
-    const more = this.#count - limit;
+    const more = count - limit;
     if (more > 0) shown.push({ [inspectSymbol]: () => `... ${more} more tokens` });
-    return `Tokens(${this.#count}) ${inspect(shown, { ...options, maxArrayLength: limit + 1 })}`;
+    return `Tokens(${count}) ${inspect(shown, { ...options, maxArrayLength: limit + 1 })}`;
   }
 }
 
 // The one-character strings of ASCII, made once: most operators' texts.
 const oneCharacter = Array.from({ length: 128 }, (_, c) => String.fromCharCode(c));
 
-// The token of record r of a chunk, a new object.
-function makeToken(rec, r, i, source, string, ownedTexts) {
+// The token of record r of a scan of a string, a new object.
+function stringToken(rec, r, source) {
   const flags = rec[r + KIND];
   const first = rec[r + TEXT_BEGIN];
   const last = rec[r + TEXT_END];
-  const kind = flags & KIND_MASK;
-  const escaped = (flags & ESCAPED) !== 0;
-  if (ownedTexts !== null) {
-    const text = (flags & OWNED) !== 0 ? ownedTexts.get(i) : cut(source, string, first, last);
-    return new OwnedToken(kind, text, rec[r + BEGIN], rec[r + END], escaped);
-  }
-  return new Token(kind, cut(source, string, first, last), rec[r + BEGIN], rec[r + END], escaped);
+  const text = last - first === 1 ? oneCharacter[source.charCodeAt(first)] ?? source[first] : source.slice(first, last);
+  return new Token(flags & KIND_MASK, text, rec[r + BEGIN], rec[r + END], (flags & ESCAPED) !== 0);
 }
 
-function cut(source, string, first, last) {
-  if (!string) return source.subarray(first, last);
-  if (last - first === 1) return oneCharacter[source.charCodeAt(first)] ?? source[first];
-  return source.slice(first, last);
+// The token of record r of a scan of bytes, its text a view of them.
+function bytesToken(rec, r, source) {
+  const flags = rec[r + KIND];
+  return new Token(flags & KIND_MASK, source.subarray(rec[r + TEXT_BEGIN], rec[r + TEXT_END]), rec[r + BEGIN],
+    rec[r + END], (flags & ESCAPED) !== 0);
 }
 
-// Walks a scan's tokens chunk by chunk, each record at a step of its own.
-class TokenIterator {
-  constructor(chunks, count, source, string, ownedTexts) {
-    this.chunks = chunks;
-    this.count = count;
-    this.source = source;
-    this.string = string;
-    this.ownedTexts = ownedTexts;
+// Token i of a tokenizer's list, whose owned texts are kept apart.
+function ownedToken(rec, r, i, source, string, ownedTexts) {
+  const flags = rec[r + KIND];
+  const first = rec[r + TEXT_BEGIN];
+  const last = rec[r + TEXT_END];
+  let text;
+  if ((flags & OWNED) !== 0) text = ownedTexts.get(i);
+  else if (!string) text = source.subarray(first, last);
+  else text = last - first === 1 ? oneCharacter[source.charCodeAt(first)] ?? source[first] : source.slice(first, last);
+  return new OwnedToken(flags & KIND_MASK, text, rec[r + BEGIN], rec[r + END], (flags & ESCAPED) !== 0);
+}
+
+// Walks a scan's tokens record by record, chunk after chunk: one class for
+// each kind of token list, so that each walk's code sees one shape.
+class StringTokenIterator {
+  constructor(run) {
+    this.run = run;
+    this.source = run.source;
+    this.count = run.count;
+    this.rec = run.records;
+    this.r = run.base;
     this.i = 0;
-    this.rec = chunks[0];
-    this.r = 0;
   }
 
   [Symbol.iterator]() {
@@ -470,14 +558,60 @@ class TokenIterator {
   next() {
     const i = this.i;
     if (i >= this.count) return { value: undefined, done: true };
-    let r = this.r;
-    if (r === batchSize * RECORD) {
-      this.rec = this.chunks[i >>> chunkShift];
-      r = 0;
+    if ((i & (batchSize - 1)) === 0 && i !== 0) {
+      this.rec = this.run.chunks[i >>> chunkShift];
+      this.r = 0;
     }
+    const r = this.r;
     this.i = i + 1;
     this.r = r + RECORD;
-    const value = makeToken(this.rec, r, i, this.source, this.string, this.ownedTexts);
-    return { value, done: false };
+    return { value: stringToken(this.rec, r, this.source), done: false };
+  }
+}
+
+class BytesTokenIterator {
+  constructor(run) {
+    this.run = run;
+    this.source = run.source;
+    this.count = run.count;
+    this.rec = run.records;
+    this.r = run.base;
+    this.i = 0;
+  }
+
+  [Symbol.iterator]() {
+    return this;
+  }
+
+  next() {
+    const i = this.i;
+    if (i >= this.count) return { value: undefined, done: true };
+    if ((i & (batchSize - 1)) === 0 && i !== 0) {
+      this.rec = this.run.chunks[i >>> chunkShift];
+      this.r = 0;
+    }
+    const r = this.r;
+    this.i = i + 1;
+    this.r = r + RECORD;
+    return { value: bytesToken(this.rec, r, this.source), done: false };
+  }
+}
+
+class OwnedTokenIterator {
+  constructor(run) {
+    this.run = run;
+    this.i = 0;
+  }
+
+  [Symbol.iterator]() {
+    return this;
+  }
+
+  next() {
+    const run = this.run;
+    const i = this.i;
+    if (i >= run.count) return { value: undefined, done: true };
+    this.i = i + 1;
+    return { value: ownedToken(recordsOf(run, i), recordAt(run, i), i, run.source, run.string, run.ownedTexts), done: false };
   }
 }

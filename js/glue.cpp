@@ -272,6 +272,15 @@ EXPRLEX_EXPORT(xl_fill) std::size_t xl_fill(int m) {
     return m == mode_arrays ? fill_arrays() : fill_records();
 }
 
+// Starts a scan as xl_begin does, with the flags as bits (1: map to units,
+// 2: stop at the first failure, 4: owned texts, 8: arrays rather than
+// records), and fills its first batch: a short text's whole scan in one call.
+EXPRLEX_EXPORT(xl_scan) std::size_t xl_scan(std::size_t size, unsigned flags, unsigned options) {
+    xl_begin(size, static_cast<int>(flags & 1u), static_cast<int>(flags & 2u),
+             static_cast<int>(flags & 4u), options);
+    return xl_fill((flags & 8u) != 0 ? mode_arrays : mode_records);
+}
+
 // The layout of a record, for JavaScript to read them by: the record's size
 // in 32-bit words, the places of its fields, the flags, and the bits of the kind.
 EXPRLEX_EXPORT(xl_record_layout) const std::uint32_t* xl_record_layout() {
