@@ -130,8 +130,8 @@ export function reserve(size, who) {
 let inputAt = 0;
 let inputCapacity = -1;
 
-// The most code units that putText encodes by hand, cheaper there than a call of the encoder.
-const shortText = 128;
+// The most code units that putText copies by hand.
+const shortText = 64;
 
 // A view of the input buffer from its address to its end, kept while the
 // buffer and the module's memory stay where they are.
@@ -141,8 +141,8 @@ function inputFor(size, who) {
   const at = reserve(size, who);
   // The views of the memory are made anew when it grows (memory.buffer itself costs a call to read).
   if (inputView === null || inputView.buffer !== heap8.buffer || inputView.byteOffset !== at
-      || inputView.length < size) {
-    inputView = new Uint8Array(heap8.buffer, at, size);
+      || inputView.length !== inputCapacity) {
+    inputView = new Uint8Array(heap8.buffer, at, inputCapacity);
   }
   return inputView;
 }
@@ -154,9 +154,17 @@ export function putText(text, who, what = 'text') {
   if (typeof text === 'string') {
     const length = text.length;
     if (length <= shortText) {
+      // A short text is encoded by hand, cheaper than a call of the encoder.
       const at = reserve(length * 3, who);
-      const size = encodeShort(text, heap8, at) - at;
-      return { at, size, map: size !== length };
+      const h = heap8;
+      let i = 0;
+      for (; i < length; i++) {
+        const c = text.charCodeAt(i);
+        if (c >= 0x80) break;
+        h[at + i] = c;
+      }
+      if (i === length) return { at, size: length, map: false };
+      return { at, size: encodeRest(text, i, h, at + i) - at, map: true };
     }
     // Three bytes hold a code unit's UTF-8 form, so one pass of the encoder
     // writes the whole text; it is all ASCII when it took a byte a unit.
@@ -168,7 +176,7 @@ export function putText(text, who, what = 'text') {
     // A text too long for that room: the bytes counted first.
     let view = inputFor(length, who);
     const done = encoder.encodeInto(text, view);
-    if (done.read === length) return { at: view.byteOffset, size: length, map: false };
+    if (done.read === length) return { at: view.byteOffset, size: done.written, map: done.written !== length };
     const size = encoder.encode(text).length;
     view = inputFor(size, who);
     encoder.encodeInto(text, view);
@@ -182,12 +190,11 @@ export function putText(text, who, what = 'text') {
   throw textError(who, what, text);
 }
 
-// Writes the UTF-8 form of a string at h[at], as TextEncoder does (a lone
-// surrogate as U+FFFD), and returns where it ends.
-function encodeShort(text, h, at) {
+// Writes the UTF-8 form of a string from code unit i on at h[j], as
+// TextEncoder does (a lone surrogate as U+FFFD), and returns where it ends.
+function encodeRest(text, i, h, j) {
   const length = text.length;
-  let j = at;
-  for (let i = 0; i < length; i++) {
+  for (; i < length; i++) {
     let c = text.charCodeAt(i);
     if (c < 0x80) {
       h[j++] = c;
@@ -270,7 +277,14 @@ function pooled(n) {
     poolUsed = 0;
   }
   const at = poolUsed;
-  pool.set(heap32.subarray(records, records + words), at);
+  const p = pool;
+  if (words <= 64) {
+    // A few records copied by hand, cheaper than making a view to copy from.
+    const h = heap32;
+    for (let k = 0; k < words; k++) p[at + k] = h[records + k];
+  } else {
+    p.set(heap32.subarray(records, records + words), at);
+  }
   poolUsed = at + words;
   return at;
 }
@@ -486,9 +500,7 @@ export class Tokens {
   }
 
   [Symbol.iterator]() {
-    const run = this.#run;
-    if (run.ownedTexts !== null) return new OwnedTokenIterator(run);
-    return run.string ? new StringTokenIterator(run) : new BytesTokenIterator(run);
+    return new TokenIterator(this.#run);
   }
 
   // JSON.stringify writes the tokens as an array.
@@ -539,12 +551,15 @@ function ownedToken(rec, r, i, source, string, ownedTexts) {
   return new OwnedToken(flags & KIND_MASK, text, rec[r + BEGIN], rec[r + END], (flags & ESCAPED) !== 0);
 }
 
-// Walks a scan's tokens record by record, chunk after chunk: one class for
-// each kind of token list, so that each walk's code sees one shape.
-class StringTokenIterator {
+// Walks a scan's tokens record by record, chunk after chunk. One class for
+// every kind of list, so that a loop over lists of strings and of bytes
+// sees one shape.
+class TokenIterator {
   constructor(run) {
     this.run = run;
     this.source = run.source;
+    this.string = run.string;
+    this.owned = run.ownedTexts !== null;
     this.count = run.count;
     this.rec = run.records;
     this.r = run.base;
@@ -565,53 +580,9 @@ class StringTokenIterator {
     const r = this.r;
     this.i = i + 1;
     this.r = r + RECORD;
-    return { value: stringToken(this.rec, r, this.source), done: false };
-  }
-}
-
-class BytesTokenIterator {
-  constructor(run) {
-    this.run = run;
-    this.source = run.source;
-    this.count = run.count;
-    this.rec = run.records;
-    this.r = run.base;
-    this.i = 0;
-  }
-
-  [Symbol.iterator]() {
-    return this;
-  }
-
-  next() {
-    const i = this.i;
-    if (i >= this.count) return { value: undefined, done: true };
-    if ((i & (batchSize - 1)) === 0 && i !== 0) {
-      this.rec = this.run.chunks[i >>> chunkShift];
-      this.r = 0;
-    }
-    const r = this.r;
-    this.i = i + 1;
-    this.r = r + RECORD;
-    return { value: bytesToken(this.rec, r, this.source), done: false };
-  }
-}
-
-class OwnedTokenIterator {
-  constructor(run) {
-    this.run = run;
-    this.i = 0;
-  }
-
-  [Symbol.iterator]() {
-    return this;
-  }
-
-  next() {
-    const run = this.run;
-    const i = this.i;
-    if (i >= run.count) return { value: undefined, done: true };
-    this.i = i + 1;
-    return { value: ownedToken(recordsOf(run, i), recordAt(run, i), i, run.source, run.string, run.ownedTexts), done: false };
+    let value;
+    if (this.owned) value = ownedToken(this.rec, r, i, this.source, this.string, this.run.ownedTexts);
+    else value = this.string ? stringToken(this.rec, r, this.source) : bytesToken(this.rec, r, this.source);
+    return { value, done: false };
   }
 }
