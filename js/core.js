@@ -5,10 +5,14 @@ const wasmUrl = new URL('./exprlex.wasm', import.meta.url);
 let memory = null;
 let heap8 = null;
 let heap32 = null;
+// The module's pool of short scans' records, and the block lists read them through.
+let poolView = null;
+let poolBlock = null;
 
 function refreshViews() {
   heap8 = new Uint8Array(memory.buffer);
   heap32 = new Uint32Array(memory.buffer);
+  if (poolBlock !== null) refreshPool();
 }
 
 // The module says when its memory grew, which leaves the old views of it
@@ -166,21 +170,7 @@ export function putText(text, who, what = 'text') {
       if (i === length) return { at, size: length, map: false };
       return { at, size: encodeRest(text, i, h, at + i) - at, map: true };
     }
-    // Three bytes hold a code unit's UTF-8 form, so one pass of the encoder
-    // writes the whole text; it is all ASCII when it took a byte a unit.
-    if (length < 2 ** 30) {
-      const view = inputFor(length * 3, who);
-      const { written } = encoder.encodeInto(text, view);
-      return { at: view.byteOffset, size: written, map: written !== length };
-    }
-    // A text too long for that room: the bytes counted first.
-    let view = inputFor(length, who);
-    const done = encoder.encodeInto(text, view);
-    if (done.read === length) return { at: view.byteOffset, size: done.written, map: done.written !== length };
-    const size = encoder.encode(text).length;
-    view = inputFor(size, who);
-    encoder.encodeInto(text, view);
-    return { at: view.byteOffset, size, map: true };
+    return putLong(text, who);
   }
   if (isBytes(text)) {
     const at = reserve(text.length, who);
@@ -188,6 +178,26 @@ export function putText(text, who, what = 'text') {
     return { at, size: text.length, map: false };
   }
   throw textError(who, what, text);
+}
+
+// Writes a string longer than shortText into the input buffer, as putText.
+function putLong(text, who) {
+  const length = text.length;
+  // Three bytes hold a code unit's UTF-8 form, so one pass of the encoder
+  // writes the whole text; it is all ASCII when it took a byte a unit.
+  if (length < 2 ** 30) {
+    const view = inputFor(length * 3, who);
+    const { written } = encoder.encodeInto(text, view);
+    return { at: view.byteOffset, size: written, map: written !== length };
+  }
+  // A text too long for that room: the bytes counted first.
+  let view = inputFor(length, who);
+  const done = encoder.encodeInto(text, view);
+  if (done.read === length) return { at: view.byteOffset, size: done.written, map: done.written !== length };
+  const size = encoder.encode(text).length;
+  view = inputFor(size, who);
+  encoder.encodeInto(text, view);
+  return { at: view.byteOffset, size, map: true };
 }
 
 // Writes the UTF-8 form of a string from code unit i on at h[j], as
@@ -242,7 +252,7 @@ const outOfMemory = (who) => new RangeError(`${who}: a token of this text does n
 // scanner's bits, from scanOptions. Returns the batch's token count.
 function begin(text, who, stop, owned, arrays, placed, options) {
   const { size, map } = placed ?? putText(text, who);
-  return wasm.xl_scan(size, (map ? 1 : 0) | (stop ? 2 : 0) | (owned ? 4 : 0) | (arrays ? 8 : 0), options);
+  return wasm.xl_scan(size, (map ? 1 : 0) | (stop ? 2 : 0) | (owned ? 4 : 0) | (arrays ? 8 : 0), options, 0);
 }
 
 // The scanner's option bits of a scan's options object: comments, blanks.
@@ -262,85 +272,99 @@ export function scanOptions(options, who) {
   return bits;
 }
 
-// The records of short scans, one after another in a block that a new one
-// replaces when full; each scan's list keeps the block it is in.
-const poolSize = 1 << 14;
-let pool = new Uint32Array(poolSize);
-let poolUsed = 0;
-
-// Copies the records of a batch of n tokens, fewer than a batch holds, into
-// the pool; returns where they start there.
-function pooled(n) {
-  const words = n * RECORD;
-  if (poolUsed + words > poolSize) {
-    pool = new Uint32Array(poolSize);
-    poolUsed = 0;
-  }
-  const at = poolUsed;
-  const p = pool;
-  if (words <= 64) {
-    // A few records copied by hand, cheaper than making a view to copy from.
-    const h = heap32;
-    for (let k = 0; k < words; k++) p[at + k] = h[records + k];
-  } else {
-    p.set(heap32.subarray(records, records + words), at);
-  }
-  poolUsed = at + words;
-  return at;
-}
-
-// Every token of a text as records: the first batch's in records from base,
-// and, when there are more, each batch in a chunk of its own (chunks, whose
-// first is records). With owned, the texts that the tokenizer owns (strings
-// unescaped, an error at the end with its NUL). Chunks of one batch each
-// leave no large block to grow.
+// Every token of a text as records. A short text's are written into the
+// module's pool, after the last short text's, and read there until the pool
+// is full: then the pool's block is copied out for the lists that read it,
+// and the pool starts again. A longer text's records are a chunk for each
+// batch. With owned, the texts that the tokenizer owns (strings unescaped,
+// an error at the end with its NUL).
 export function scanRecords(text, who, stop = false, owned = false, placed = null, options = 0) {
   const string = typeof text === 'string';
   // An empty text has no token: the module is not asked.
   if ((string || isBytes(text)) && text.length === 0) {
-    return new Run(text, string, pool, 0, null, 0, owned ? noTexts : null);
+    return new Run(text, string, noRecords, 0, null, 0, owned ? noTexts : null);
   }
-  let n = begin(text, who, stop, owned, false, placed, options);
+  const { size, map } = placed ?? putText(text, who);
+  const flags = (map ? 1 : 0) | (stop ? 2 : 0) | (owned ? 4 : 0);
+  if (size > shortBytes) return longRecords(text, string, size, flags, options, who);
+  // A token a byte at most: room for one more than that takes the whole scan.
+  if (poolUsed + (size + 1) * RECORD > poolWords) retirePool();
+  const base = poolUsed;
+  const n = wasm.xl_scan(size, flags | 16, options, base);
   if (n < 0) throw outOfMemory(who);
-  if (n < batchSize && (!owned || wasm.xl_arena_size() === 0)) {
-    // A short text's whole scan, the common case.
-    const base = n === 0 ? 0 : pooled(n);
-    return new Run(text, string, pool, base, null, n, owned ? noTexts : null);
-  }
+  poolUsed = base + n * RECORD;
+  let ownedTexts = null;
+  if (owned) ownedTexts = wasm.xl_arena_size() > 0 ? ownedFrom(poolBlock.records, base, n, 0, string, null) : noTexts;
+  return new Run(text, string, poolBlock, base, null, n, ownedTexts);
+}
+
+// The records of a text longer than shortBytes, its size bytes already in the input.
+function longRecords(text, string, size, flags, options, who) {
+  const owned = (flags & 4) !== 0;
   const chunks = [];
   let count = 0;
   let ownedTexts = null;
-  for (;;) {
+  for (let n = wasm.xl_scan(size, flags, options, 0); ; n = wasm.xl_fill(0)) {
     if (n < 0) throw outOfMemory(who);
     if (n === 0) break;
     checkCount(count + n, who);
-    const chunk = n < batchSize ? heap32.slice(records, records + n * RECORD) : copy(heap32, records, n * RECORD, Uint32Array, who);
+    const chunk = copy(heap32, records, n * RECORD, Uint32Array, who);
     chunks.push(chunk);
-    if (owned && wasm.xl_arena_size() > 0) {
-      ownedTexts ??= new Map();
-      const arena = wasm.xl_arena() >>> 0;
-      for (let k = 0; k < n; k++) {
-        const r = k * RECORD;
-        if ((chunk[r + KIND] & OWNED) === 0) continue;
-        const bytes = heap8.subarray(arena + chunk[r + TEXT_BEGIN], arena + chunk[r + TEXT_END]);
-        ownedTexts.set(count + k, string ? decoder.decode(bytes) : bytes.slice());
-      }
-    }
+    if (owned && wasm.xl_arena_size() > 0) ownedTexts = ownedFrom(chunk, 0, n, count, string, ownedTexts);
     count += n;
     if (n < batchSize) break;
-    n = wasm.xl_fill(0);
   }
   // A tokenizer's list has owned tokens, texts of their own or not.
   if (owned) ownedTexts ??= noTexts;
-  return new Run(text, string, chunks.length > 0 ? chunks[0] : pool, 0, chunks.length > 1 ? chunks : null, count, ownedTexts);
+  if (chunks.length === 0) return new Run(text, string, noRecords, 0, null, 0, ownedTexts);
+  return new Run(text, string, { records: chunks[0] }, 0, chunks, count, ownedTexts);
 }
 
-// A scan's records and what its tokens are cut from.
+// The owned texts of the n records of a batch from word base of rec, its
+// first token token number first, added to texts (a new map when null).
+function ownedFrom(rec, base, n, first, string, texts) {
+  const arena = wasm.xl_arena() >>> 0;
+  const out = texts ?? new Map();
+  for (let k = 0; k < n; k++) {
+    const r = base + k * RECORD;
+    if ((rec[r + KIND] & OWNED) === 0) continue;
+    const bytes = heap8.subarray(arena + rec[r + TEXT_BEGIN], arena + rec[r + TEXT_END]);
+    out.set(first + k, string ? decoder.decode(bytes) : bytes.slice());
+  }
+  return out;
+}
+
+// The longest text, in bytes, whose records go to the pool.
+const shortBytes = 1024;
+// The pool in the module's memory, and the block that lists read it through:
+// the pool itself while it is being filled, a copy of it once it is full.
+const poolWords = wasm.xl_pool_words();
+const poolAddress = wasm.xl_pool();
+poolView = new Uint32Array(memory.buffer, poolAddress, poolWords);
+poolBlock = { records: poolView };
+let poolUsed = 0;
+const noRecords = { records: new Uint32Array(0) };
+
+// The views of the pool, when the memory grew.
+function refreshPool() {
+  poolView = new Uint32Array(memory.buffer, poolAddress, poolWords);
+  poolBlock.records = poolView;
+}
+
+// Copies the pool's records out for the lists that read them, and starts it again.
+function retirePool() {
+  poolBlock.records = poolView.slice(0, poolUsed);
+  poolBlock = { records: poolView };
+  poolUsed = 0;
+}
+
+// A scan's records and what its tokens are cut from: the first batch's in
+// block.records from word base, each batch's in chunks when there are more.
 class Run {
-  constructor(source, string, records, base, chunks, count, ownedTexts) {
+  constructor(source, string, block, base, chunks, count, ownedTexts) {
     this.source = source;
     this.string = string;
-    this.records = records;
+    this.block = block;
     this.base = base;
     this.chunks = chunks;
     this.count = count;
@@ -353,7 +377,7 @@ const noTexts = new Map();
 
 // The records holding token i of a scan, and where its record starts there.
 function recordsOf(run, i) {
-  return i < batchSize ? run.records : run.chunks[i >>> chunkShift];
+  return i < batchSize ? run.block.records : run.chunks[i >>> chunkShift];
 }
 const recordAt = (run, i) => (i < batchSize ? run.base + i * RECORD : (i & (batchSize - 1)) * RECORD);
 
@@ -553,7 +577,8 @@ function ownedToken(rec, r, i, source, string, ownedTexts) {
 
 // Walks a scan's tokens record by record, chunk after chunk. One class for
 // every kind of list, so that a loop over lists of strings and of bytes
-// sees one shape.
+// sees one shape. The records are found anew for each token: a scan made
+// during the walk may copy the pool's block out.
 class TokenIterator {
   constructor(run) {
     this.run = run;
@@ -561,8 +586,6 @@ class TokenIterator {
     this.string = run.string;
     this.owned = run.ownedTexts !== null;
     this.count = run.count;
-    this.rec = run.records;
-    this.r = run.base;
     this.i = 0;
   }
 
@@ -573,16 +596,20 @@ class TokenIterator {
   next() {
     const i = this.i;
     if (i >= this.count) return { value: undefined, done: true };
-    if ((i & (batchSize - 1)) === 0 && i !== 0) {
-      this.rec = this.run.chunks[i >>> chunkShift];
-      this.r = 0;
-    }
-    const r = this.r;
     this.i = i + 1;
-    this.r = r + RECORD;
+    const run = this.run;
+    let rec;
+    let r;
+    if (i < batchSize) {
+      rec = run.block.records;
+      r = run.base + i * RECORD;
+    } else {
+      rec = run.chunks[i >>> chunkShift];
+      r = (i & (batchSize - 1)) * RECORD;
+    }
     let value;
-    if (this.owned) value = ownedToken(this.rec, r, i, this.source, this.string, this.run.ownedTexts);
-    else value = this.string ? stringToken(this.rec, r, this.source) : bytesToken(this.rec, r, this.source);
+    if (this.owned) value = ownedToken(rec, r, i, this.source, this.string, run.ownedTexts);
+    else value = this.string ? stringToken(rec, r, this.source) : bytesToken(rec, r, this.source);
     return { value, done: false };
   }
 }

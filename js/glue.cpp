@@ -18,7 +18,7 @@
 namespace {
 
 // Tokens per batch.
-constexpr std::size_t batch_size = 8192;
+constexpr std::size_t batch_size = 4096;
 
 // What a fill returns when memory cannot hold a token's owned text.
 constexpr std::size_t out_of_memory = static_cast<std::size_t>(-1);
@@ -47,6 +47,11 @@ struct batch {
 };
 
 batch out;
+
+// Records of short scans, one after another: JavaScript reads them here in
+// place and copies the block out before it is written over.
+constexpr std::size_t pool_words = std::size_t{1} << 14;
+std::uint32_t pool[pool_words];
 
 // The text JavaScript wrote, in one block that only grows.
 char* input = nullptr;
@@ -110,6 +115,9 @@ struct session {
     exprlex::token token;
     // Owned texts of the batch; the text bounds of their records index it.
     std::string arena;
+    // Where the next batch's records go, and how many fit there.
+    std::uint32_t* dest = out.records;
+    std::size_t room = batch_size;
 };
 
 session s;
@@ -158,9 +166,14 @@ std::uint32_t u32(std::size_t n) {
 std::size_t fill_records() {
     std::size_t n = 0;
     s.arena.clear();
+    std::uint32_t* const dest = s.dest;
+    const std::size_t room = s.room;
+    // Batches after the first go to the batch.
+    s.dest = out.records;
+    s.room = batch_size;
     exprlex::token_view v;
-    while (n < batch_size && !s.done && s.scanner.next(v)) {
-        std::uint32_t* r = out.records + n * record_size;
+    while (n < room && !s.done && s.scanner.next(v)) {
+        std::uint32_t* r = dest + n * record_size;
         r[r_begin] = u32(v.source_begin());
         r[r_end] = u32(v.source_end());
         r[r_text_begin] = u32(v.offset);
@@ -195,7 +208,7 @@ std::size_t fill_records() {
         ++n;
         s.done = s.stop_at_failure && v.is_failure();
     }
-    if (n < batch_size) {
+    if (n < room) {
         s.done = true;
     }
     return n;
@@ -258,6 +271,8 @@ void xl_begin(std::size_t size, int map_units, int stop_at_failure, int owned, u
     s.stop_at_failure = stop_at_failure != 0;
     s.owned = owned != 0;
     s.done = false;
+    s.dest = out.records;
+    s.room = batch_size;
     if (s.map_units) {
         s.places.start(std::string_view(input, size));
     }
@@ -274,11 +289,26 @@ EXPRLEX_EXPORT(xl_fill) std::size_t xl_fill(int m) {
 
 // Starts a scan as xl_begin does, with the flags as bits (1: map to units,
 // 2: stop at the first failure, 4: owned texts, 8: arrays rather than
-// records), and fills its first batch: a short text's whole scan in one call.
-EXPRLEX_EXPORT(xl_scan) std::size_t xl_scan(std::size_t size, unsigned flags, unsigned options) {
+// records, 16: the first batch's records into the pool from word pool_at),
+// and fills its first batch: a short text's whole scan in one call. A text
+// has at most a token a byte, so a pool with room for more than size
+// records takes the whole scan.
+EXPRLEX_EXPORT(xl_scan)
+std::size_t xl_scan(std::size_t size, unsigned flags, unsigned options, std::size_t pool_at) {
     xl_begin(size, static_cast<int>(flags & 1u), static_cast<int>(flags & 2u),
              static_cast<int>(flags & 4u), options);
+    if ((flags & 16u) != 0 && pool_at <= pool_words) {
+        s.dest = pool + pool_at;
+        s.room = (pool_words - pool_at) / record_size;
+    }
     return xl_fill((flags & 8u) != 0 ? mode_arrays : mode_records);
+}
+
+EXPRLEX_EXPORT(xl_pool) const std::uint32_t* xl_pool() {
+    return pool;
+}
+EXPRLEX_EXPORT(xl_pool_words) std::size_t xl_pool_words() {
+    return pool_words;
 }
 
 // The layout of a record, for JavaScript to read them by: the record's size
