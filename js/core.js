@@ -593,23 +593,26 @@ class TokenIterator {
     return this;
   }
 
+  // One object made at one place, which the compiler can leave out when the loop is compiled with this.
   next() {
     const i = this.i;
-    if (i >= this.count) return { value: undefined, done: true };
-    this.i = i + 1;
-    const run = this.run;
-    let rec;
-    let r;
-    if (i < batchSize) {
-      rec = run.block.records;
-      r = run.base + i * RECORD;
-    } else {
-      rec = run.chunks[i >>> chunkShift];
-      r = (i & (batchSize - 1)) * RECORD;
-    }
+    const done = i >= this.count;
     let value;
-    if (this.owned) value = ownedToken(rec, r, i, this.source, this.string, run.ownedTexts);
-    else value = this.string ? stringToken(rec, r, this.source) : bytesToken(rec, r, this.source);
-    return { value, done: false };
+    if (!done) {
+      this.i = i + 1;
+      const run = this.run;
+      let rec;
+      let r;
+      if (i < batchSize) {
+        rec = run.block.records;
+        r = run.base + i * RECORD;
+      } else {
+        rec = run.chunks[i >>> chunkShift];
+        r = (i & (batchSize - 1)) * RECORD;
+      }
+      if (this.owned) value = ownedToken(rec, r, i, this.source, this.string, run.ownedTexts);
+      else value = this.string ? stringToken(rec, r, this.source) : bytesToken(rec, r, this.source);
+    }
+    return { value, done };
   }
 }
