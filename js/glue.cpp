@@ -17,6 +17,12 @@
 
 namespace {
 
+// Texts shorter than this are scanned on the plain path: in WebAssembly the
+// bulk path's start costs more than it saves on them (measured on the
+// benchmark corpora's lines: the plain path 18% to 26% faster below 32
+// bytes, the bulk path 6% to 30% faster from 32 on).
+constexpr std::size_t plain_below = 32;
+
 // Tokens per batch.
 constexpr std::size_t batch_size = 4096;
 
@@ -265,8 +271,13 @@ EXPRLEX_EXPORT(xl_input) char* xl_input(std::size_t size) {
 // (scan_options' bits: comments, blanks) as tokens too.
 EXPRLEX_EXPORT(xl_begin)
 void xl_begin(std::size_t size, int map_units, int stop_at_failure, int owned, unsigned options) {
-    s.scanner = exprlex::scanner(std::string_view(input, size),
-                                 static_cast<exprlex::scan_options>(options));
+    const std::string_view text(input, size);
+    const auto scan_options = static_cast<exprlex::scan_options>(options);
+    if (size < plain_below) {
+        s.scanner = exprlex::scanner(text, exprlex::detail::scan_path::plain, scan_options);
+    } else {
+        s.scanner = exprlex::scanner(text, scan_options);
+    }
     s.map_units = map_units != 0;
     s.stop_at_failure = stop_at_failure != 0;
     s.owned = owned != 0;
