@@ -73,14 +73,17 @@ class unit_places {
         text_ = text;
         sources_ = exprlex::unit_map(text, exprlex::text_unit::utf16);
         texts_ = sources_;
+        known_byte_ = 0;
+        known_units_ = 0;
+        next_wide_ = wide_from(0);
     }
 
     // The first unit of the character that holds byte x, and the units
     // before byte x, of the sources' walk; offsets come in order.
-    std::size_t source_holding(std::size_t x) { return holding(sources_, x); }
-    std::size_t source_before(std::size_t x) { return sources_(x); }
+    std::size_t source_holding(std::size_t x) { return holding(x, source_units(x)); }
+    std::size_t source_before(std::size_t x) { return source_units(x); }
     // The same over a walk of its own, for texts that are not their token's source.
-    std::size_t text_holding(std::size_t x) { return holding(texts_, x); }
+    std::size_t text_holding(std::size_t x) { return holding(x, texts_(x)); }
     std::size_t text_before(std::size_t x) { return texts_(x); }
 
     bool ascii_at(std::size_t x) const { return byte(x) < 0x80; }
@@ -89,10 +92,40 @@ class unit_places {
     unsigned char byte(std::size_t x) const { return static_cast<unsigned char>(text_[x]); }
     bool inside(std::size_t x) const { return (byte(x) & 0xc0u) == 0x80u; }
 
-    std::size_t holding(exprlex::unit_map& map, std::size_t x) {
+    // The first byte above 127 from byte x on, or the text's size.
+    std::size_t wide_from(std::size_t x) const {
+        while (x + 8 <= text_.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text_.data() + x, sizeof word);
+            if ((word & 0x8080808080808080u) != 0) {
+                break;
+            }
+            x += 8;
+        }
+        while (x < text_.size() && ascii_at(x)) {
+            ++x;
+        }
+        return x;
+    }
+
+    // The units before byte x of the sources' walk. Every ASCII byte is a
+    // unit, so from the last offset the map was asked for up to the next
+    // byte above 127 the units are counted here, and the map is asked only
+    // past it: a call a stretch of ASCII rather than two a token.
+    std::size_t source_units(std::size_t x) {
+        if (x >= known_byte_ && x <= next_wide_) {
+            return known_units_ + (x - known_byte_);
+        }
+        known_units_ = sources_(x);
+        known_byte_ = x;
+        next_wide_ = wide_from(x);
+        return known_units_;
+    }
+
+    // The first unit of the character that holds byte x, given the units before it.
+    std::size_t holding(std::size_t x, std::size_t before) const {
         // The map counts a character whole once x is inside it: a character
         // of four bytes is two units, a surrogate pair.
-        const std::size_t before = map(x);
         if (!inside(x)) {
             return before;
         }
@@ -106,6 +139,11 @@ class unit_places {
     std::string_view text_;
     exprlex::unit_map sources_{{}, exprlex::text_unit::utf16};
     exprlex::unit_map texts_{{}, exprlex::text_unit::utf16};
+    // The last offset the sources' map was asked for, its units, and the
+    // first byte above 127 from it on.
+    std::size_t known_byte_ = 0;
+    std::size_t known_units_ = 0;
+    std::size_t next_wide_ = 0;
 };
 
 struct session {
