@@ -577,8 +577,8 @@ function ownedToken(rec, r, i, source, string, ownedTexts) {
 
 // Walks a scan's tokens record by record, chunk after chunk. One class for
 // every kind of list, so that a loop over lists of strings and of bytes
-// sees one shape. The records are found anew for each token: a scan made
-// during the walk may copy the pool's block out.
+// sees one shape. A short text's records are found anew for each token,
+// since a scan made during the walk may copy the pool's block out.
 class TokenIterator {
   constructor(run) {
     this.run = run;
@@ -587,6 +587,8 @@ class TokenIterator {
     this.owned = run.ownedTexts !== null;
     this.count = run.count;
     this.i = 0;
+    // The chunk being walked, of a list with chunks, which never change.
+    this.rec = run.block.records;
   }
 
   [Symbol.iterator]() {
@@ -603,12 +605,14 @@ class TokenIterator {
       const run = this.run;
       let rec;
       let r;
-      if (i < batchSize) {
+      if (run.chunks === null) {
         rec = run.block.records;
         r = run.base + i * RECORD;
       } else {
-        rec = run.chunks[i >>> chunkShift];
-        r = (i & (batchSize - 1)) * RECORD;
+        const k = i & (batchSize - 1);
+        if (k === 0) this.rec = run.chunks[i >>> chunkShift];
+        rec = this.rec;
+        r = k * RECORD;
       }
       if (this.owned) value = ownedToken(rec, r, i, this.source, this.string, run.ownedTexts);
       else value = this.string ? stringToken(rec, r, this.source) : bytesToken(rec, r, this.source);

@@ -24,7 +24,7 @@ namespace {
 constexpr std::size_t plain_below = 32;
 
 // Tokens per batch.
-constexpr std::size_t batch_size = 4096;
+constexpr std::size_t batch_size = 8192;
 
 // What a fill returns when memory cannot hold a token's owned text.
 constexpr std::size_t out_of_memory = static_cast<std::size_t>(-1);
