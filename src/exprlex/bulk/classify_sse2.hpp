@@ -47,9 +47,10 @@ inline __m128i load(const char* p) noexcept {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-inline block_masks classify(const char* p) noexcept {
+// The masks of the first limit bytes, a multiple of 16; the rest are left clear.
+inline block_masks classify_first(const char* p, unsigned limit) noexcept {
     block_masks m{};
-    for (unsigned shift = 0; shift < block_size; shift += 16) {
+    for (unsigned shift = 0; shift < limit; shift += 16) {
         const __m128i c = load(p + shift);
         const __m128i next = load(p + shift + 1);
         // Setting bit 5 folds upper case onto lower case and moves no other
@@ -91,6 +92,19 @@ inline block_masks classify(const char* p) noexcept {
     return m;
 }
 
+inline block_masks classify(const char* p) noexcept {
+    return classify_first(p, block_size);
+}
+
+// Called only with blanks from byte 32 of p to the block's reach: the masks
+// of classify, from the lower two parts alone.
+inline block_masks classify_half(const char* p) noexcept {
+    block_masks m = classify_first(p, 32);
+    // What the parts left out hold: blanks, which pair with nothing.
+    m.blank |= all_bits << 32;
+    return m;
+}
+
 inline std::uint64_t comment_closers(const char* p, comment_kind kind) noexcept {
     std::uint64_t m = 0;
     for (unsigned shift = 0; shift < block_size; shift += 16) {
@@ -109,6 +123,14 @@ inline std::uint64_t comment_closers(const char* p, comment_kind kind) noexcept 
 struct sse2_path {
     static constexpr bool has_tzcnt = false;
     static block_masks classify(const char* p) noexcept { return sse2::classify(p); }
+    // A text's last bytes, copied for the blocks of classify_stored.
+    static void store_tail(char* copy, const char* p, std::size_t n) noexcept {
+        copy_short(copy, p, n);
+    }
+    static block_masks classify_stored_half(const char* copy) noexcept {
+        return sse2::classify_half(copy);
+    }
+    static block_masks classify_stored(const char* copy) noexcept { return sse2::classify(copy); }
     static std::uint64_t comment_closers(const char* p, comment_kind kind) noexcept {
         return sse2::comment_closers(p, kind);
     }
