@@ -583,6 +583,9 @@ describe('the playground page', () => {
       + `${ms(of(bareKeys, 'paint'))} ms (${ms(of(bareKeys, 'wall'))} ms); its tokens lexed again ${ms(lexing.again)} ms, `
       + `the whole text lexed ${ms(lexing.whole)} ms`);
     assert.ok(median(updated) < 5, `the editor's updates took ${updated.map(ms).join(' ')} ms`);
+    // From the key to the frame, the extension's work stays well within what CodeMirror's own takes.
+    const ratio = of(editorKeys, 'paint') / of(bareKeys, 'paint');
+    assert.ok(ratio < 2, `a key took ${ms(ratio)} times as long to draw as in the bare editor`);
     await waitIdle(page, bytesOf(typed));
     await closePage(page);
   });
