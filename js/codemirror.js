@@ -1,7 +1,7 @@
 // exprlex for CodeMirror 6: the text's tokens, lexed by the library with comments and blanks, kept
 // in the editor's state and re-lexed only where an edit can change them; highlighting by kind
 // family through the editor's highlight style, diagnostics for error tokens, and a hover tooltip.
-import { StateField } from '@codemirror/state';
+import { StateEffect, StateField } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, hoverTooltip } from '@codemirror/view';
 import { HighlightStyle, highlightingFor, syntaxHighlighting } from '@codemirror/language';
 import { linter } from '@codemirror/lint';
@@ -287,26 +287,52 @@ function markTokens(tokens, classes, from, to, lo, hi, out) {
   }
 }
 
-// Marks of the tokens in sight.
-function markVisible(view, classes) {
+// The lines marked past those in the scroller's sight, on each side, in parts of its height;
+// when fewer than a quarter of that are left on a side, the lines in sight are marked anew.
+const SIGHT_MARGIN = 0.25;
+
+// The stretch of the document to mark: the lines in the scroller's sight and margin times its
+// height about them, within the editor's viewport.
+function sightOf(view, margin) {
+  const { scrollTop, clientHeight } = view.scrollDOM;
+  const top = Math.max(0, scrollTop - margin * clientHeight);
+  return {
+    from: view.lineBlockAtHeight(top).from,
+    to: view.lineBlockAtHeight(scrollTop + (1 + margin) * clientHeight).to,
+  };
+}
+
+// Marks of the tokens in sight, those that meet from..to.
+function markVisible(view, classes, { from: lo, to: hi }) {
   const tokens = view.state.field(exprlexTokens);
   const marks = [];
-  for (const { from, to } of view.visibleRanges) markTokens(tokens, classes, from, to, 0, Infinity, marks);
+  for (const { from, to } of view.visibleRanges) {
+    if (to > lo && from < hi) markTokens(tokens, classes, Math.max(from, lo), Math.min(to, hi), 0, Infinity, marks);
+  }
   return Decoration.set(marks);
 }
 
 // The marks after an edit: the old ones moved with the text, those of the tokens lexed again
-// made anew; the tokens in sight are the same ones, moved with the text.
-function markEdited(view, classes, marks, changes) {
+// made anew; the tokens in sight, those that meet from..to, are the same ones, moved with the text.
+function markEdited(view, classes, marks, changes, { from: a, to: b }) {
   const tokens = view.state.field(exprlexTokens);
   const lo = tokens.changedFrom;
   const hi = tokens.changedTo;
   const add = [];
   for (const { from, to } of view.visibleRanges) {
-    if (to > lo && from < hi) markTokens(tokens, classes, from, to, lo, hi, add);
+    const start = Math.max(from, a);
+    const end = Math.min(to, b);
+    if (end > lo && start < hi) markTokens(tokens, classes, start, end, lo, hi, add);
   }
   return marks.map(changes).update({ add, filterFrom: lo, filterTo: hi, filter: (from, to) => to <= lo || from >= hi });
 }
+
+// Marks the lines in sight anew, these as measured.
+const markSight = StateEffect.define({
+  map: (sight, changes) => ({ from: changes.mapPos(sight.from, 1), to: changes.mapPos(sight.to, -1) }),
+});
+
+const everything = { from: 0, to: Infinity };
 
 /** Highlighting of the tokens in sight by their kinds' families, kept as the text changes. */
 export function exprlexHighlighting() {
@@ -314,21 +340,55 @@ export function exprlexHighlighting() {
     exprlexTokens,
     ViewPlugin.fromClass(class {
       constructor(view) {
+        this.view = view;
         this.classes = familyClasses(view.state);
-        this.decorations = markVisible(view, this.classes);
+        // Every line in the viewport until the scroller's sight is measured.
+        this.sight = everything;
+        this.measured = false;
+        this.decorations = markVisible(view, this.classes, this.sight);
+        // The lines in sight, read with the editor's layout: marked anew once the margin runs short.
+        this.measure = {
+          key: this,
+          read: (v) => ({ needed: sightOf(v, SIGHT_MARGIN / 4), wide: sightOf(v, SIGHT_MARGIN) }),
+          write: ({ needed, wide }, v) => {
+            if (this.measured && needed.from >= this.sight.from && needed.to <= this.sight.to) return;
+            this.measured = true;
+            queueMicrotask(() => {
+              if (this.view !== null) v.dispatch({ effects: markSight.of(wide) });
+            });
+          },
+        };
+        this.onScroll = () => view.requestMeasure(this.measure);
+        view.scrollDOM.addEventListener('scroll', this.onScroll, { passive: true });
+        view.requestMeasure(this.measure);
       }
 
       update(update) {
         const { view } = update;
         const edits = update.transactions.filter((tr) => tr.docChanged).length;
-        if (update.transactions.some((tr) => tr.reconfigured)) {
-          this.classes = familyClasses(update.state);
-          this.decorations = markVisible(view, this.classes);
-        } else if (update.viewportMoved || edits > 1) {
-          this.decorations = markVisible(view, this.classes);
-        } else if (edits === 1) {
-          this.decorations = markEdited(view, this.classes, this.decorations, update.changes);
+        const reconfigured = update.transactions.some((tr) => tr.reconfigured);
+        let anew = reconfigured || update.viewportMoved || edits > 1;
+        if (reconfigured) this.classes = familyClasses(update.state);
+        for (const tr of update.transactions) {
+          for (const effect of tr.effects) {
+            if (effect.is(markSight)) {
+              this.sight = effect.value;
+              anew = true;
+            }
+          }
         }
+        if (edits > 0 && this.sight !== everything) {
+          // Text put in at its edges is left out, and measured again when the layout changes.
+          this.sight = { from: update.changes.mapPos(this.sight.from, 1), to: update.changes.mapPos(this.sight.to, -1) };
+        }
+        if (anew) this.decorations = markVisible(view, this.classes, this.sight);
+        else if (edits === 1) this.decorations = markEdited(view, this.classes, this.decorations, update.changes, this.sight);
+        if (reconfigured || update.viewportMoved || update.geometryChanged) view.requestMeasure(this.measure);
+      }
+
+      destroy() {
+        this.view.scrollDOM.removeEventListener('scroll', this.onScroll);
+        this.view = null;
       }
     }, { decorations: (plugin) => plugin.decorations }),
   ];

@@ -167,8 +167,11 @@ const tableRows = async (page, from) => (await page.evaluate(collectRows, { scro
 // the kind its mark gives (-1 for none), and the marks' kinds and classes.
 function shownMarks() {
   const { editor } = window.playground;
+  const sight = editor.scrollDOM.getBoundingClientRect();
   const lines = [];
   for (const line of document.querySelectorAll('.cm-content .cm-line')) {
+    const box = line.getBoundingClientRect();
+    if (box.bottom <= sight.top || box.top >= sight.bottom) continue;
     const from = editor.posAtDOM(line, 0);
     const kinds = [];
     const marks = [];
@@ -365,15 +368,25 @@ describe('the playground page', () => {
       assert.ok(rows.length > 10);
       for (const r of rows) assert.deepEqual(r, expectedRow(expected.tokens[Number(r[0])], Number(r[0])));
     }
-    // The editor draws the lines in sight, each character marked, wherever it is scrolled.
+    // The editor draws the lines in sight, each character marked, wherever it is scrolled: to a
+    // place far off, or on by less than its height at a time, up and down.
+    const frames = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     for (const at of [0, 0.5, 1]) {
       await page.evaluate((f) => {
         const { editor } = window.playground;
         editor.dispatch({ selection: { anchor: Math.floor(f * editor.state.doc.length) }, scrollIntoView: true });
       }, at);
-      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-      const lines = await checkMarks(page, text);
-      assert.ok(lines.length < 400, 'the editor drew every line');
+      await frames();
+      await checkMarks(page, text);
+      assert.ok(await page.locator('.cm-line').count() < 400, 'the editor drew every line');
+    }
+    for (const step of [0.3, 0.3, 0.6, 0.9, -0.4, -1.2, -2.5]) {
+      await page.evaluate((f) => {
+        const { scrollDOM } = window.playground.editor;
+        scrollDOM.scrollTop += f * scrollDOM.clientHeight;
+      }, step);
+      await frames();
+      await checkMarks(page, text);
     }
     assert.deepEqual(await errorRows(page), expected.diagnostics);
     assert.match(await page.textContent('#notice'), /too long to keep in the link/);
