@@ -291,10 +291,14 @@ function markTokens(tokens, classes, from, to, lo, hi, out) {
 // when fewer than a quarter of that are left on a side, the lines in sight are marked anew.
 const SIGHT_MARGIN = 0.25;
 
+// Every line in the viewport: the sight of an editor not laid out, or not measured yet.
+const everything = { from: 0, to: Infinity };
+
 // The stretch of the document to mark: the lines in the scroller's sight and margin times its
-// height about them, within the editor's viewport.
+// height about them, within the editor's viewport; everything while the editor is hidden.
 function sightOf(view, margin) {
   const { scrollTop, clientHeight } = view.scrollDOM;
+  if (clientHeight === 0) return everything;
   const top = Math.max(0, scrollTop - margin * clientHeight);
   return {
     from: view.lineBlockAtHeight(top).from,
@@ -329,10 +333,8 @@ function markEdited(view, classes, marks, changes, { from: a, to: b }) {
 
 // Marks the lines in sight anew, these as measured.
 const markSight = StateEffect.define({
-  map: (sight, changes) => ({ from: changes.mapPos(sight.from, 1), to: changes.mapPos(sight.to, -1) }),
+  map: (sight, changes) => (sight === everything ? sight : { from: changes.mapPos(sight.from, 1), to: changes.mapPos(sight.to, -1) }),
 });
-
-const everything = { from: 0, to: Infinity };
 
 /** Highlighting of the tokens in sight by their kinds' families, kept as the text changes. */
 export function exprlexHighlighting() {
@@ -342,17 +344,16 @@ export function exprlexHighlighting() {
       constructor(view) {
         this.view = view;
         this.classes = familyClasses(view.state);
-        // Every line in the viewport until the scroller's sight is measured.
         this.sight = everything;
-        this.measured = false;
         this.decorations = markVisible(view, this.classes, this.sight);
         // The lines in sight, read with the editor's layout: marked anew once the margin runs short.
         this.measure = {
           key: this,
           read: (v) => ({ needed: sightOf(v, SIGHT_MARGIN / 4), wide: sightOf(v, SIGHT_MARGIN) }),
           write: ({ needed, wide }, v) => {
-            if (this.measured && needed.from >= this.sight.from && needed.to <= this.sight.to) return;
-            this.measured = true;
+            const { sight } = this;
+            const covered = sight !== everything && needed.from >= sight.from && needed.to <= sight.to;
+            if (wide === everything ? sight === everything : covered) return;
             queueMicrotask(() => {
               if (this.view !== null) v.dispatch({ effects: markSight.of(wide) });
             });

@@ -530,6 +530,21 @@ describe('the playground page', () => {
       for (const view of [editor, window.bare.view]) view.dispatch({ selection: { anchor: pos }, scrollIntoView: true });
     }, [text, at]);
     const frame = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+    // Shown again, or beside one taken away, an editor finds its place again over a few frames:
+    // the lines in its sight drawn, the caret among them.
+    const settle = async () => {
+      await page.waitForFunction(() => {
+        const view = window.bare.view.dom.style.display === 'none' ? window.playground.editor : window.bare.view;
+        const caret = view.coordsAtPos(view.state.selection.main.head);
+        const sight = view.scrollDOM.getBoundingClientRect();
+        const { from, to } = view.viewport;
+        const [first, last] = [view.coordsAtPos(from), view.coordsAtPos(to)];
+        return caret !== null && caret.top >= sight.top && caret.bottom <= sight.bottom
+          && first !== null && last !== null && first.top <= sight.top && last.bottom >= Math.min(sight.bottom, caret.bottom);
+      }, null, { polling: 'raf' });
+      await frame();
+      await frame();
+    };
     const show = async (bare) => {
       await page.evaluate((b) => {
         const { editor } = window.playground;
@@ -538,8 +553,7 @@ describe('the playground page', () => {
         shown.dom.style.display = '';
         shown.focus();
       }, bare);
-      await frame();
-      await frame();
+      await settle();
     };
     const keys = 'xyz_1 +2';
     const rounds = 6;
@@ -565,6 +579,7 @@ describe('the playground page', () => {
       return { bareText: view.state.doc.toString(), editorKeys: window.playground.keyTimes.slice(-n), bareKeys: keyTimes, updated: window.playground.updates.slice(since) };
     }, [count, before]);
     assert.equal(bareText, typed);
+    await settle();
     await checkMarks(page, typed);
     const median = (list) => [...list].sort((a, b) => a - b)[list.length >> 1];
     assert.equal(updated.length, count);
