@@ -286,15 +286,17 @@ void unit_map::walk_words(std::size_t offset) noexcept {
             last = at - 1;
             continue;
         }
+        // The ASCII bytes before the first other one, then that one.
         const std::size_t ascii = first_marked(high);
-        if (ascii > 0) {
-            const std::size_t n = ascii < wanted ? ascii : wanted;
-            at += n;
-            units += n;
+        if (ascii >= wanted) {
+            at += wanted;
+            units += wanted;
             last = at - 1;
-            continue;
+            break;
         }
-        if (wanted >= 64 && size - at >= 72 && at >= next_block) {
+        at += ascii;
+        units += ascii;
+        if (offset - at >= 64 && size - at >= 72 && at >= next_block) {
             // Text that is mostly not ASCII goes a block of 64 bytes a step,
             // judged whole.
             std::size_t other = 0;
