@@ -4369,6 +4369,8 @@ inline void unit_map::walk_words(std::size_t offset) noexcept {
     std::size_t at = position_;
     std::size_t units = units_;
     std::size_t last = last_start_;
+    // Whether the last step went over 16 ASCII bytes or more.
+    bool long_run = false;
     // Where a block may next be judged whole, after one found mostly ASCII.
     std::size_t next_block = at;
     while (at < offset && size - at >= 8) {
@@ -4376,16 +4378,26 @@ inline void unit_map::walk_words(std::size_t offset) noexcept {
         const std::uint64_t w = detail::load_low_first(bytes + at);
         const std::uint64_t high = w & byte_tops;
         if (high == 0) {
-            // A long ASCII run goes sixteen bytes a step.
-            const std::size_t n =
-                wanted >= 16 && (detail::load_low_first(bytes + at + 8) & byte_tops) == 0 ? 16
-                : wanted < 8                                                              ? wanted
-                                                                                          : 8;
+            // A long ASCII run goes sixteen bytes a step, and then 64.
+            std::size_t n = wanted < 8 ? wanted : 8;
+            if (wanted >= 16 && (detail::load_low_first(bytes + at + 8) & byte_tops) == 0) {
+                n = 16;
+                // In a run of ASCII that has gone 16 bytes a step, 64 at a time.
+                if (wanted >= 64 && long_run) {
+                    std::uint64_t any = 0;
+                    for (unsigned k = 2; k < 8; ++k) {
+                        any |= detail::load_low_first(bytes + at + 8 * k);
+                    }
+                    n = (any & byte_tops) == 0 ? 64 : 16;
+                }
+            }
+            long_run = n >= 16;
             at += n;
             units += n;
             last = at - 1;
             continue;
         }
+        long_run = false;
         // The ASCII bytes before the first other one, then that one.
         const std::size_t ascii = first_marked(high);
         if (ascii >= wanted) {
