@@ -71,6 +71,10 @@ class byte_buffer {
 // as str.encode gives.
 bool utf8_of(PyObject* str, byte_buffer& out, std::size_t& size);
 
+// The str of well-formed UTF-8 (as the UTF-8 form of a str and the parts of
+// it that hold whole characters are), or null with MemoryError.
+PyObject* str_of_utf8(const char* data, std::size_t size);
+
 // A text argument as the lexer reads it: the bytes of a bytes-like object, or
 // the UTF-8 form of a str. Holds what it reads from: a reference to the
 // object, the buffer export of a bytes-like one (so that it cannot be resized

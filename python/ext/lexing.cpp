@@ -189,9 +189,8 @@ class lexer {
         PyObject* text = nullptr;
         PyObject* value = nullptr;
         if (it.view.escaped) {
-            text =
-                bytes ? PyBytes_FromStringAndSize(t.data(), static_cast<Py_ssize_t>(t.size()))
-                      : PyUnicode_DecodeUTF8(t.data(), static_cast<Py_ssize_t>(t.size()), "strict");
+            text = bytes ? PyBytes_FromStringAndSize(t.data(), static_cast<Py_ssize_t>(t.size()))
+                         : str_of_utf8(t.data(), t.size());
             // The text is the value already: keep the token from resolving it again.
             Py_XINCREF(text);
             value = text;

@@ -128,7 +128,52 @@ unsigned char* encode(const Char* in, std::size_t n, unsigned char* out) {
     return out;
 }
 
+// Writes the characters of well-formed UTF-8 from p to end into out.
+template <class Char>
+void decode(const unsigned char* p, const unsigned char* end, Char* out) {
+    while (p < end) {
+        const std::uint32_t lead = *p;
+        if (lead < 0x80) {
+            *out++ = static_cast<Char>(lead);
+            ++p;
+        } else if (lead < 0xe0) {
+            *out++ = static_cast<Char>((lead & 0x1f) << 6 | (p[1] & 0x3fu));
+            p += 2;
+        } else if (lead < 0xf0) {
+            *out++ = static_cast<Char>((lead & 0x0f) << 12 | (p[1] & 0x3fu) << 6 | (p[2] & 0x3fu));
+            p += 3;
+        } else {
+            *out++ = static_cast<Char>((lead & 0x07) << 18 | (p[1] & 0x3fu) << 12 |
+                                       (p[2] & 0x3fu) << 6 | (p[3] & 0x3fu));
+            p += 4;
+        }
+    }
+}
+
 }  // namespace
+
+PyObject* str_of_utf8(const char* data, std::size_t size) {
+    const auto* const p = reinterpret_cast<const unsigned char*>(data);
+    // The widest character shows in the largest byte: a lead of C4 and up
+    // begins one past U+00FF, of F0 and up one past U+FFFF.
+    unsigned top = 0;
+    std::size_t continuations = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        top = p[i] > top ? p[i] : top;
+        continuations += (p[i] & 0xc0u) == 0x80u;
+    }
+    const Py_UCS4 widest = top < 0x80 ? 0x7f : top < 0xc4 ? 0xff : top < 0xf0 ? 0xffff : 0x10ffff;
+    PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(size - continuations), widest);
+    if (str == nullptr) {
+        return nullptr;
+    }
+    switch (PyUnicode_KIND(str)) {
+        case PyUnicode_1BYTE_KIND: decode(p, p + size, PyUnicode_1BYTE_DATA(str)); break;
+        case PyUnicode_2BYTE_KIND: decode(p, p + size, PyUnicode_2BYTE_DATA(str)); break;
+        default: decode(p, p + size, PyUnicode_4BYTE_DATA(str)); break;
+    }
+    return str;
+}
 
 bool byte_buffer::reserve(std::size_t n) {
     if (n <= room_) {

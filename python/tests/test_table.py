@@ -151,11 +151,16 @@ def test_non_ascii_characters_at_every_place_of_a_str(char):
             "'" + "a" * at + char + "' + b # " + char * 3 + "c" * at + char,
             "x" * at + char + " + " + char + char + "y",
             char * at + " 'q" + char + "' z",
+            "'\\n" + "é" * at + char + "\\" + char + "' + 'e\\'" + char * at + "'",
         ):
             want = [str_form(text, t) for t in exprlex.scan(text.encode())]
             assert list(exprlex.scan(text)) == want, (at, text)
             tokens, ok = exprlex.tokenize(text)
             assert [(t.kind, t.offset, t.end) for t in tokens] == [(t.kind, t.offset, t.end) for t in want[: len(tokens)]]
+            # A string's text from tokenize is its value, made from the resolved bytes.
+            assert [t.text for t in tokens if t.kind == Kind.string] == [
+                exprlex.unescape(t.text) for t in want[: len(tokens)] if t.kind == Kind.string
+            ]
 
 
 def test_ascii_str_is_the_bytes_form_decoded():
