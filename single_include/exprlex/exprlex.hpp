@@ -1015,6 +1015,16 @@ inline unsigned low_bit_or_64(std::uint64_t x) noexcept {
             : "cc");
     return static_cast<unsigned>(n);
 }
+
+// The same as a full word, for a walk that adds it to pointers.
+inline std::uint64_t low_bit_or_64_word(std::uint64_t x) noexcept {
+    std::uint64_t n;
+    __asm__("{xorl %k0, %k0|xor %k0, %k0}\n\t{tzcntq %1, %0|tzcnt %0, %1}"
+            : "=&r"(n)
+            : "r"(x)
+            : "cc");
+    return n;
+}
 #endif
 
 // Bits from i up, and bits below i; i is below 64.
@@ -3128,6 +3138,28 @@ struct trivia_start_table {
 
 inline constexpr trivia_start_table trivia_table{};
 
+// The start table of a walk that hands out comments and blanks, where each
+// token ends just before the next begins: the info words less one, as the
+// distance taken is to the next token's first byte, and apart from them
+// where each view begins, so that each is one load by the byte.
+struct abutting_start_table {
+    std::uint64_t info[256];
+    std::uint64_t inner[256];
+
+    constexpr abutting_start_table() noexcept : info(), inner() {
+        for (unsigned c = 0; c < 256; ++c) {
+            info[c] = trivia_table.start[c].info - 1;
+            inner[c] = trivia_table.start[c].inner;
+        }
+    }
+};
+
+inline constexpr abutting_start_table abutting_table{};
+
+// The tokens a walk with both options takes at a time: eight, as its blocks
+// hold twice the tokens, so that the loop's end is mispredicted less often.
+constexpr unsigned abutting_group = 8;
+
 // The keys of the pairs differ, so that the table holds each.
 constexpr bool pair_keys_differ() noexcept {
     unsigned seen = 0;
@@ -3165,27 +3197,52 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batc
     const unsigned count = bit_count(t.first);
     std::uint64_t first = t.first;
     std::uint64_t last = t.last;
-    for (batch_entry* e = out; e < out + count; e += 4) {
-        for (unsigned k = 0; k < 4; ++k) {
-            unsigned i = 0;
-            unsigned j = 0;
 #ifdef EXPRLEX_AVX2_BLOCKS
-            if constexpr (Path::has_tzcnt) {
-                i = low_bit_or_64(first);
-                j = low_bit_or_64(last);
-            } else
-#endif
-            {
-                i = low_bit(first | top_bit);
-                j = low_bit(last | top_bit);
+    if constexpr (Path::has_tzcnt && Options == (with_comments | with_blanks)) {
+        // With both, the block's tokens abut from the first to the last, so
+        // that each ends where the next begins and only the last one's end
+        // is taken from the last mask: one bit a token. The end of a last
+        // token at bit 63 is 64, no bit at all.
+        std::uint64_t bounds = first | ((std::uint64_t{1} << high_bit(last | 1)) << 1);
+        std::uint64_t i = low_bit_or_64_word(bounds);
+        bounds &= bounds - 1;
+        for (batch_entry* e = out; e < out + count; e += abutting_group) {
+            for (unsigned k = 0; k < abutting_group; ++k) {
+                const std::uint64_t next = low_bit_or_64_word(bounds);
+                bounds &= bounds - 1;
+                const unsigned byte = static_cast<unsigned char>(p[i]);
+                e[k].first = reinterpret_cast<const char*>(
+                    reinterpret_cast<std::uintptr_t>(p + i + abutting_table.inner[byte]) + shift);
+                e[k].info = abutting_table.info[byte] + (next - i);
+                i = next;
             }
-            first &= first - 1;
-            last &= last - 1;
-            const unsigned byte = static_cast<unsigned char>(p[i]);
-            const start_info& s = Options == 0 ? walk_table.start[byte] : trivia_table.start[byte];
-            e[k].first = reinterpret_cast<const char*>(
-                reinterpret_cast<std::uintptr_t>(p + i + s.inner) + shift);
-            e[k].info = s.info + (j - i);
+        }
+    } else
+#endif
+    {
+        for (batch_entry* e = out; e < out + count; e += 4) {
+            for (unsigned k = 0; k < 4; ++k) {
+                unsigned i = 0;
+                unsigned j = 0;
+#ifdef EXPRLEX_AVX2_BLOCKS
+                if constexpr (Path::has_tzcnt) {
+                    i = low_bit_or_64(first);
+                    j = low_bit_or_64(last);
+                } else
+#endif
+                {
+                    i = low_bit(first | top_bit);
+                    j = low_bit(last | top_bit);
+                }
+                first &= first - 1;
+                last &= last - 1;
+                const unsigned byte = static_cast<unsigned char>(p[i]);
+                const start_info& s =
+                    Options == 0 ? walk_table.start[byte] : trivia_table.start[byte];
+                e[k].first = reinterpret_cast<const char*>(
+                    reinterpret_cast<std::uintptr_t>(p + i + s.inner) + shift);
+                e[k].info = s.info + (j - i);
+            }
         }
     }
     out += count;
@@ -3211,11 +3268,27 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batc
         }
     }
     if constexpr (Options != 0) {
-        // The kind of a '/' that opens a comment, its length kept.
-        for (std::uint64_t slashes = t.comments; slashes != 0; slashes &= slashes - 1) {
-            std::uint64_t& info =
-                block_first[bit_count(t.first & below_bit(low_bit(slashes)))].info;
-            info = (info & batch_entry::length_mask) | batch_entry::info_of(token_kind::comment, 0);
+        // The kind of a '/' that opens a comment, its length kept. Blocks of
+        // commented text have a comment or two: the first two go without a
+        // branch, a slot left over mending a spare entry.
+        std::uint64_t slashes = t.comments;
+        if (slashes != 0) {
+            batch_entry spare{nullptr, 0};
+            for (unsigned k = 0; k < 2; ++k) {
+                const unsigned i = low_bit(slashes | top_bit);
+                std::uint64_t& info =
+                    choose(slashes != 0, block_first + bit_count(t.first & below_bit(i)), &spare)
+                        ->info;
+                info = (info & batch_entry::length_mask) |
+                       batch_entry::info_of(token_kind::comment, 0);
+                slashes &= slashes - 1;
+            }
+            for (; slashes != 0; slashes &= slashes - 1) {
+                std::uint64_t& info =
+                    block_first[bit_count(t.first & below_bit(low_bit(slashes)))].info;
+                info = (info & batch_entry::length_mask) |
+                       batch_entry::info_of(token_kind::comment, 0);
+            }
         }
     }
     for (std::uint64_t escaped = t.escaped & t.last; escaped != 0; escaped &= escaped - 1) {
@@ -3244,6 +3317,11 @@ namespace detail {
 // from before it, three more that its walk writes past them, and one for a
 // step after it.
 constexpr std::ptrdiff_t block_entries = 69;
+
+// The same with comments and blanks as tokens, whose walk may write up to
+// seven entries past the block's tokens.
+template <unsigned Options>
+constexpr std::ptrdiff_t block_entries_with = Options == 0 ? block_entries : block_entries + 4;
 
 // Called only with c.p where the bulk path stopped, inside what carry holds
 // open: a comment, or a token that goes on into the text's last bytes,
@@ -3447,7 +3525,7 @@ template <class Path, unsigned Options = 0>
 EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
                                              const batch_entry* batch_end) noexcept {
     const char* p = c.p;
-    const batch_entry* const room = batch_end - block_entries;
+    const batch_entry* const room = batch_end - block_entries_with<Options>;
     block_carry carry;
     // A run of blanks that reached the end of the block before, as a token.
     const char* open_blanks = nullptr;
