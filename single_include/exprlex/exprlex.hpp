@@ -3180,6 +3180,33 @@ constexpr bool pair_keys_differ() noexcept {
 }
 static_assert(pair_keys_differ(), "two pairs share a key of the walk's table");
 
+#ifdef EXPRLEX_AVX2_BLOCKS
+// Called only with first and last from a block's masks with both comments and
+// blanks as tokens, count their tokens, and room at out for count entries
+// and seven more; the walk's first part, by tzcnt. There the block's tokens
+// abut from the first to the last, so that each ends where the next begins
+// and only the last one's end is taken from the last mask: one bit a token.
+// The end of a last token at bit 63 is 64, no bit at all.
+EXPRLEX_BULK_INLINE void walk_abutting(const char* p, std::uint64_t first, std::uint64_t last,
+                                       unsigned count, batch_entry* out,
+                                       std::uintptr_t shift) noexcept {
+    std::uint64_t bounds = first | ((std::uint64_t{1} << high_bit(last | 1)) << 1);
+    std::uint64_t i = low_bit_or_64_word(bounds);
+    bounds &= bounds - 1;
+    for (batch_entry* e = out; e < out + count; e += abutting_group) {
+        for (unsigned k = 0; k < abutting_group; ++k) {
+            const std::uint64_t next = low_bit_or_64_word(bounds);
+            bounds &= bounds - 1;
+            const unsigned byte = static_cast<unsigned char>(p[i]);
+            e[k].first = reinterpret_cast<const char*>(
+                reinterpret_cast<std::uintptr_t>(p + i + abutting_table.inner[byte]) + shift);
+            e[k].info = abutting_table.info[byte] + (next - i);
+            i = next;
+        }
+    }
+}
+#endif
+
 // The tokens of a block at p, from its masks, into out, each entry pointing
 // shift bytes on from the byte it was read from (the text's own, for a
 // block read from a copy); returns where the next entry goes. Path says
@@ -3199,27 +3226,9 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batc
     std::uint64_t last = t.last;
 #ifdef EXPRLEX_AVX2_BLOCKS
     if constexpr (Path::has_tzcnt && Options == (with_comments | with_blanks)) {
-        // With both, the block's tokens abut from the first to the last, so
-        // that each ends where the next begins and only the last one's end
-        // is taken from the last mask: one bit a token. The end of a last
-        // token at bit 63 is 64, no bit at all.
-        std::uint64_t bounds = first | ((std::uint64_t{1} << high_bit(last | 1)) << 1);
-        std::uint64_t i = low_bit_or_64_word(bounds);
-        bounds &= bounds - 1;
-        for (batch_entry* e = out; e < out + count; e += abutting_group) {
-            for (unsigned k = 0; k < abutting_group; ++k) {
-                const std::uint64_t next = low_bit_or_64_word(bounds);
-                bounds &= bounds - 1;
-                const unsigned byte = static_cast<unsigned char>(p[i]);
-                e[k].first = reinterpret_cast<const char*>(
-                    reinterpret_cast<std::uintptr_t>(p + i + abutting_table.inner[byte]) + shift);
-                e[k].info = abutting_table.info[byte] + (next - i);
-                i = next;
-            }
-        }
+        walk_abutting(p, first, last, count, out, shift);
     } else
 #endif
-    {
         for (batch_entry* e = out; e < out + count; e += 4) {
             for (unsigned k = 0; k < 4; ++k) {
                 unsigned i = 0;
@@ -3244,7 +3253,6 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batc
                 e[k].info = s.info + (j - i);
             }
         }
-    }
     out += count;
     // Pairs and strings with escapes are few: their tokens are mended
     // afterwards, found by counting the tokens before them. Many texts have
@@ -3268,27 +3276,11 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batc
         }
     }
     if constexpr (Options != 0) {
-        // The kind of a '/' that opens a comment, its length kept. Blocks of
-        // commented text have a comment or two: the first two go without a
-        // branch, a slot left over mending a spare entry.
-        std::uint64_t slashes = t.comments;
-        if (slashes != 0) {
-            batch_entry spare{nullptr, 0};
-            for (unsigned k = 0; k < 2; ++k) {
-                const unsigned i = low_bit(slashes | top_bit);
-                std::uint64_t& info =
-                    choose(slashes != 0, block_first + bit_count(t.first & below_bit(i)), &spare)
-                        ->info;
-                info = (info & batch_entry::length_mask) |
-                       batch_entry::info_of(token_kind::comment, 0);
-                slashes &= slashes - 1;
-            }
-            for (; slashes != 0; slashes &= slashes - 1) {
-                std::uint64_t& info =
-                    block_first[bit_count(t.first & below_bit(low_bit(slashes)))].info;
-                info = (info & batch_entry::length_mask) |
-                       batch_entry::info_of(token_kind::comment, 0);
-            }
+        // The kind of a '/' that opens a comment, its length kept.
+        for (std::uint64_t slashes = t.comments; slashes != 0; slashes &= slashes - 1) {
+            std::uint64_t& info =
+                block_first[bit_count(t.first & below_bit(low_bit(slashes)))].info;
+            info = (info & batch_entry::length_mask) | batch_entry::info_of(token_kind::comment, 0);
         }
     }
     for (std::uint64_t escaped = t.escaped & t.last; escaped != 0; escaped &= escaped - 1) {
