@@ -5,8 +5,8 @@
 // beside the re2c owned peer with one reused list. The four run in rounds,
 // in another order each round, and each keeps its fastest pass.
 //
-// Usage: bench_short [ROUNDS] [CORPUS...]; --check only checks the peers
-// against the lexer on every text.
+// Usage: bench_short [ROUNDS] [--path plain|blocks|sse2|avx2] [CORPUS...];
+// --check only checks the peers against the lexer on every text.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -144,6 +144,23 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--check") == 0) {
             check = true;
+        } else if (std::strcmp(argv[i], "--path") == 0 && i + 1 < argc) {
+            const std::string path = argv[++i];
+            const exprlex::detail::scan_path paths[] = {
+                exprlex::detail::scan_path::plain, exprlex::detail::scan_path::blocks,
+                exprlex::detail::scan_path::sse2, exprlex::detail::scan_path::avx2};
+            const char* const path_names[] = {"plain", "blocks", "sse2", "avx2"};
+            bool taken = false;
+            for (std::size_t k = 0; k < 4; ++k) {
+                if (path == path_names[k]) {
+                    taken = exprlex::detail::set_scan_path(paths[k]);
+                }
+            }
+            if (!taken) {
+                std::fprintf(stderr, "bench_short: this machine cannot take the path '%s'\n",
+                             path.c_str());
+                return 2;
+            }
         } else if (argv[i][0] >= '0' && argv[i][0] <= '9') {
             rounds = static_cast<unsigned>(std::strtoul(argv[i], nullptr, 10));
         } else {

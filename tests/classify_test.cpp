@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "exprlex/bulk/classify.hpp"
@@ -12,6 +14,7 @@
 #include "exprlex/bulk/classify_sse2.hpp"
 #include "exprlex/chars.hpp"
 #include "exprlex/scanner.hpp"
+#include "lex_check.hpp"
 #include "machine_paths.hpp"
 
 namespace detail = exprlex::detail;
@@ -125,6 +128,59 @@ TEST(Classify, EveryPairOfBytes) {
                 if (HasFailure()) {
                     return;
                 }
+            }
+        }
+    }
+}
+
+// A text's last bytes, stored by a path for its classifier: the same bytes
+// as a plain copy with blanks after it, and the same masks, for every length
+// up to a block, every byte value at either end, at the very end of a heap
+// block of their own so that a read past them is reported.
+template <class Path>
+void expect_stored_tail(const std::string& text, const char* name) {
+    SCOPED_TRACE(name);
+    constexpr std::size_t size = 2 * detail::block_size + 16;
+    alignas(64) char want[size];
+    std::memset(want, ' ', size);
+    std::memcpy(want, text.data(), text.size());
+    const detail::block_masks reference = detail::classify_portable(want);
+    const lex_check::exact_copy exact(text);
+    alignas(64) char got[size];
+    std::memset(got, ' ', size);
+    Path::store_tail(got, exact.view().data(), text.size());
+    EXPECT_EQ(std::string(got, size), std::string(want, size));
+    const detail::block_masks m =
+        text.size() <= 32 ? Path::classify_stored_half(got) : Path::classify_stored(got);
+    EXPECT_SAME_MASKS(m, reference);
+}
+
+TEST(Classify, StoredTailsOfEveryLength) {
+    std::mt19937 random(7);
+    for (std::size_t n = 1; n <= detail::block_size; ++n) {
+        for (int trial = 0; trial < 2 * 256 + 64; ++trial) {
+            std::string text(n, '\0');
+            for (char& c : text) {
+                c = static_cast<char>(random());
+            }
+            // Every byte value at the first and the last place, then random ones.
+            if (trial < 256) {
+                text.back() = static_cast<char>(trial);
+            } else if (trial < 512) {
+                text.front() = static_cast<char>(trial);
+            }
+            SCOPED_TRACE("length " + std::to_string(n) + ", \"" + lex_check::show(text) + "\"");
+            expect_stored_tail<detail::portable_path>(text, "portable");
+#ifdef EXPRLEX_SSE2_BLOCKS
+            expect_stored_tail<detail::sse2_path>(text, "sse2");
+#endif
+#ifdef EXPRLEX_AVX2_BLOCKS
+            if (machine_paths::has(detail::scan_path::avx2)) {
+                expect_stored_tail<detail::avx2_path>(text, "avx2");
+            }
+#endif
+            if (HasFailure()) {
+                return;
             }
         }
     }

@@ -117,4 +117,29 @@ TEST(Tokenizer, ReuseStartsOver) {
         {"(y)", {{operator_kind('('), "(", 0}, {sym, "y", 1}, {operator_kind(')'), ")", 2}}, true});
 }
 
+// A reused tokenizer writes each token over one of its last run in place; a
+// text that is itself the text of one of those tokens is written over as it
+// is read. The tokens that follow are then not the text's, but no byte is
+// copied onto itself or read from freed storage (the sanitizer builds check).
+TEST(Tokenizer, TextOfItsOwnToken) {
+    const std::string first =
+        "alpha 'a b  c' beta_gamma_delta_epsilon x1 'longer than a small string'";
+    exprlex::tokenizer lexer;
+    lexer.tokenize(first);
+    const std::size_t count = lexer.tokens().size();
+    for (std::size_t k = 0; k < count; ++k) {
+        SCOPED_TRACE("token " + std::to_string(k));
+        lexer.tokenize(first);
+        const std::string copy = lexer.tokens()[k].text;
+        lexer.tokenize(lexer.tokens()[k].text);
+        if (k == 0) {
+            // The first token is written first, over its own characters.
+            ASSERT_FALSE(lexer.tokens().empty());
+            exprlex::tokenizer fresh;
+            fresh.tokenize(copy);
+            EXPECT_EQ(lexer.tokens()[0].text, fresh.tokens()[0].text);
+        }
+    }
+}
+
 }  // namespace

@@ -501,25 +501,70 @@ function wire() {
   });
 }
 
-// Milliseconds from each of the last keys typed to the editor's text coloured anew, and of each
-// of the editor's last updates for a change of its text (its tokens, colours and lines drawn anew),
-// the latest last.
-const colourings = [];
+// Milliseconds of each of the editor's last updates for a change of its text (its tokens, colours
+// and lines drawn anew), the latest last.
 const updates = [];
-let keyAt = -1;
 
 const keep = (list, ms) => {
   list.push(ms);
   if (list.length > 100) list.shift();
 };
 
+// Times each key that changes the text, from its key event on: to the end of the editor's update
+// for it (update), and that plus the frame that draws it, from the frame's start to the task after
+// it (paint: the wait for the frame to begin left out); wall is the key event to that task.
+function keyTimer() {
+  const times = [];
+  let pending = null;
+  const keydown = (event) => {
+    const key = { at: event.timeStamp, updated: -1 };
+    pending = key;
+    const frame = () => {
+      if (key.updated < 0) {
+        if (pending === key) requestAnimationFrame(frame);
+        return;
+      }
+      const started = performance.now();
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        const done = performance.now();
+        const update = key.updated - key.at;
+        keep(times, { update, paint: update + done - started, wall: done - key.at });
+      };
+      channel.port2.postMessage(null);
+    };
+    // Asked for now, so that it runs before the editor's own work in that frame.
+    requestAnimationFrame(frame);
+  };
+  const updated = (transactions) => {
+    if (pending !== null && transactions.some((tr) => tr.docChanged)) {
+      pending.updated = performance.now();
+      pending = null;
+    }
+  };
+  return { times, keydown, updated };
+}
+
+// A CodeMirror editor with no extensions in parent, its keys timed as the page's editor's are.
+function bareEditor(parent, doc) {
+  const timer = keyTimer();
+  const view = new EditorView({
+    parent,
+    state: EditorState.create({ doc }),
+    dispatchTransactions(transactions, v) {
+      v.update(transactions);
+      timer.updated(transactions);
+    },
+  });
+  view.contentDOM.addEventListener('keydown', timer.keydown);
+  return { view, keyTimes: timer.times };
+}
+
+const editorKeys = keyTimer();
+
 // The editor, with the exprlex extension: colours, diagnostics and the token under the pointer.
 function makeEditor(lexer) {
   const onUpdate = EditorView.updateListener.of((update) => {
-    if (keyAt >= 0 && update.transactions.length > 0) {
-      if (update.docChanged) keep(colourings, performance.now() - keyAt);
-      keyAt = -1;
-    }
     if (update.docChanged) {
       const loaded = update.transactions.every((tr) => tr.isUserEvent('load'));
       if (!loaded) {
@@ -537,6 +582,7 @@ function makeEditor(lexer) {
       const started = performance.now();
       view.update(transactions);
       if (transactions.some((tr) => tr.docChanged)) keep(updates, performance.now() - started);
+      editorKeys.updated(transactions);
     },
     state: EditorState.create({
       doc: '',
@@ -550,11 +596,7 @@ function makeEditor(lexer) {
         EditorView.contentAttributes.of({ 'aria-label': 'text', spellcheck: 'false', autocapitalize: 'off' }),
         lexer.exprlex({ lintDelay: LINT_DELAY }),
         onUpdate,
-        EditorView.domEventHandlers({
-          keydown(event) {
-            keyAt = event.timeStamp;
-          },
-        }),
+        EditorView.domEventObservers({ keydown: editorKeys.keydown }),
       ],
     }),
   });
@@ -580,10 +622,16 @@ async function start() {
   kindFamily = lexer.kindFamily;
   dump = lexer.dump;
   editor = makeEditor(lexer);
-  // For a look from the browser's console: the editor, the package's tokens of a text,
-  // the times from keys to colours and of the updates, and the diagnostics.
+  // For a look from the browser's console: the editor, the package's tokens of a text, the times
+  // of the updates and of the keys, the diagnostics, and a bare editor to compare with.
   window.playground = {
-    editor, colourings, updates, diagnostics, tokensOf: lexer.tokensOf, lexWhole: (text) => lexer.ExprlexTokens.of(text),
+    editor,
+    updates,
+    keyTimes: editorKeys.times,
+    diagnostics,
+    tokensOf: lexer.tokensOf,
+    lexWhole: (text) => lexer.ExprlexTokens.of(text),
+    bareEditor,
   };
   wire();
   loadFragment();

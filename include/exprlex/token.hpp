@@ -307,7 +307,16 @@ inline token& token::assign_view(const token_view& v) {
             static_cast<std::size_t>(chars::unescape_to(out, first, first + v.text.size()) - out));
         return *this;
     }
-    text.assign(v.text.data(), v.text.size());
+    const char* const from = v.text.data();
+    if (reinterpret_cast<std::uintptr_t>(from) - reinterpret_cast<std::uintptr_t>(text.data()) >
+        text.size()) {
+        // Emptied and appended to, which a string does with less work than
+        // an assignment, but only for characters that are not its own.
+        text.clear();
+        text.append(from, v.text.size());
+    } else {
+        text.assign(from, v.text.size());
+    }
     if (v.kind == token_kind::error && v.text.size() == 1) {
         // The character after the last one of a std::string is its NUL.
         text += '\0';

@@ -35,15 +35,18 @@ describe('the extension\'s tokens', () => {
     const g = generator(62);
     const inserts = ["'", '/*', '*/', '#', '\n', ' ', 'e', '1', '.', '+', '=', '<', 'é', '😀', '\\', 'ab', "x'y", '//'];
     for (let round = 0; round < 60; round++) {
-      // Long texts, so that the stretch lexed again is a part of them.
+      // Long texts, so that the stretch lexed again is a part of them; every tenth one of several
+      // chunks of tokens, its edits up to thousands of characters long, so that they span chunks.
+      const long = round % 10 === 9;
       let text = '';
-      while (text.length < 3000 + g.below(3000)) text += randomText(g, { wide: round % 3 === 0, length: 30 });
+      while (text.length < (long ? 40000 : 3000 + g.below(3000))) text += randomText(g, { wide: round % 3 === 0, length: 30 });
       let state = EditorState.create({ doc: text, extensions: [exprlexTokens] });
       for (let step = 0; step < 25; step++) {
         const length = state.doc.length;
         const from = g.below(length + 1);
-        const to = Math.min(length, from + (g.below(3) === 0 ? g.below(40) : 0));
-        const changes = [{ from, to, insert: g.below(4) === 0 ? '' : g.pick(inserts) }];
+        const to = Math.min(length, from + (g.below(3) === 0 ? g.below(long ? 6000 : 40) : 0));
+        const pasted = long && g.below(4) === 0 ? text.slice(0, g.below(5000)) : g.pick(inserts);
+        const changes = [{ from, to, insert: g.below(4) === 0 ? '' : pasted }];
         // Now and then a second change further on, in the same transaction.
         if (g.below(4) === 0 && to + 10 < length) changes.push({ from: to + 5 + g.below(length - to - 5), insert: g.pick(inserts) });
         try {

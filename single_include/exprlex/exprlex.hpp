@@ -478,7 +478,16 @@ inline token& token::assign_view(const token_view& v) {
             static_cast<std::size_t>(chars::unescape_to(out, first, first + v.text.size()) - out));
         return *this;
     }
-    text.assign(v.text.data(), v.text.size());
+    const char* const from = v.text.data();
+    if (reinterpret_cast<std::uintptr_t>(from) - reinterpret_cast<std::uintptr_t>(text.data()) >
+        text.size()) {
+        // Emptied and appended to, which a string does with less work than
+        // an assignment, but only for characters that are not its own.
+        text.clear();
+        text.append(from, v.text.size());
+    } else {
+        text.assign(from, v.text.size());
+    }
     if (v.kind == token_kind::error && v.text.size() == 1) {
         // The character after the last one of a std::string is its NUL.
         text += '\0';
@@ -1929,11 +1938,42 @@ inline std::uint64_t comment_closers_sliced(const char* p, comment_kind kind) no
     return m;
 }
 
+// Copies the n bytes from from, at most a block, to to, with no call:
+// two copies of one width that overlap in the middle.
+EXPRLEX_BULK_INLINE void copy_short(char* to, const char* from, std::size_t n) noexcept {
+    if (n >= 32) {
+        std::memcpy(to, from, 32);
+        std::memcpy(to + n - 32, from + n - 32, 32);
+    } else if (n >= 16) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n != 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
 // A path of the bulk scan: how it classifies a block and finds the closers
 // of a comment, and whether its walk may take bits with tzcnt.
 struct portable_path {
     static constexpr bool has_tzcnt = false;
     static block_masks classify(const char* p) noexcept { return classify_sliced(p); }
+    // A text's last bytes, copied for the blocks of classify_stored.
+    static void store_tail(char* copy, const char* p, std::size_t n) noexcept {
+        copy_short(copy, p, n);
+    }
+    // The planes cost the same however many bytes are blanks.
+    static block_masks classify_stored_half(const char* copy) noexcept {
+        return classify_sliced(copy);
+    }
+    static block_masks classify_stored(const char* copy) noexcept { return classify_sliced(copy); }
     static std::uint64_t comment_closers(const char* p, comment_kind kind) noexcept {
         return comment_closers_sliced(p, kind);
     }
@@ -2117,15 +2157,20 @@ __attribute__((target("avx2"), always_inline)) inline __m256i lookup(__m256i c) 
             high_halves));
 }
 
-__attribute__((target("avx2"), always_inline)) inline lookups look_up(const char* p) noexcept {
-    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+// The groups' bits for the 32 bytes of c, whose bytes after are next.
+__attribute__((target("avx2"), always_inline)) inline lookups look_up(__m256i c,
+                                                                      __m256i next) noexcept {
     lookups n;
     n.word = lookup<word_group>(c);
     n.mark = lookup<mark_group>(c);
     n.first = lookup<first_group>(c);
     n.pair = _mm256_and_si256(n.first, lookup<second_group>(next));
     return n;
+}
+
+__attribute__((target("avx2"), always_inline)) inline lookups look_up(const char* p) noexcept {
+    return look_up(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)));
 }
 
 // Bit k of each byte moved to its top bit, where movemask reads it; the
@@ -2152,9 +2197,10 @@ __attribute__((target("avx2"), always_inline)) inline std::uint64_t halves(__m25
            static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
 }
 
-__attribute__((target("avx2"))) inline block_masks classify(const char* p) noexcept {
-    const lookups x = look_up(p);
-    const lookups y = look_up(p + 32);
+// The masks of a block from the lookups of its two halves; for a block whose
+// upper half is blanks, y is empty and blank_high all ones.
+__attribute__((target("avx2"), always_inline)) inline block_masks masks_of(
+    const lookups& x, const lookups& y, std::uint64_t blank_high) noexcept {
     block_masks m;
     m.word = ~halves(none_of<word_bits>(x.word), none_of<word_bits>(y.word));
     m.number_start =
@@ -2164,7 +2210,8 @@ __attribute__((target("avx2"))) inline block_masks classify(const char* p) noexc
     m.exponent = halves(top<5>(x.word), top<5>(y.word));
     m.sign = halves(top<6>(x.word), top<6>(y.word));
     m.blank =
-        halves(_mm256_or_si256(x.word, top<4>(x.mark)), _mm256_or_si256(y.word, top<4>(y.mark)));
+        halves(_mm256_or_si256(x.word, top<4>(x.mark)), _mm256_or_si256(y.word, top<4>(y.mark))) |
+        blank_high;
     m.pair = ~halves(none_of<pair_bits>(x.pair), none_of<pair_bits>(y.pair));
     m.line_feed = halves(top<2>(x.first), top<2>(y.first));
     // Quotes, backslashes and comment marks are absent from most blocks of
@@ -2189,6 +2236,130 @@ __attribute__((target("avx2"))) inline block_masks classify(const char* p) noexc
     m.closer_star = halves(top<1>(x.pair), top<1>(y.pair));
     m.block_slash = halves(top<7>(x.pair), top<7>(y.pair));
     return m;
+}
+
+__attribute__((target("avx2"))) inline block_masks classify(const char* p) noexcept {
+    return masks_of(look_up(p), look_up(p + 32), 0);
+}
+
+// Where the bytes that make up the end of a text come from, in the two words
+// that front16 loads, for each length below 16; -1 for a blank after them.
+struct front_tables {
+    alignas(16) signed char small[16][16];
+    // From byte s on, the bytes 0 to 15 less s and then blanks: for moving a
+    // load down by s bytes.
+    alignas(16) signed char down[32];
+
+    constexpr front_tables() noexcept : small(), down() {
+        for (unsigned n = 0; n < 16; ++n) {
+            for (unsigned j = 0; j < 16; ++j) {
+                // Fewer than 4 bytes: p[0], p[n / 2] and p[n - 1] in bytes
+                // 0 to 2; else the first and last 4 or 8 bytes, one word each.
+                const unsigned from = j >= n  ? 0x80u
+                                      : n < 4 ? (j == 0       ? 0
+                                                 : j == n - 1 ? 2
+                                                              : 1)
+                                      : n < 8 ? (j < 4 ? j : j + 8 - n)
+                                              : (j < 8 ? j : j + 16 - n);
+                small[n][j] = static_cast<signed char>(from);
+            }
+        }
+        for (unsigned i = 0; i < 32; ++i) {
+            down[i] = static_cast<signed char>(i < 16 ? i : 0x80);
+        }
+    }
+};
+
+inline constexpr front_tables fronts{};
+
+// The bytes of w that index picks, and blanks where it picks none.
+__attribute__((target("avx2"), always_inline)) inline __m128i pick(__m128i w,
+                                                                   __m128i index) noexcept {
+    return _mm_or_si128(
+        _mm_shuffle_epi8(w, index),
+        _mm_and_si128(_mm_cmplt_epi8(index, _mm_setzero_si128()), _mm_set1_epi8(' ')));
+}
+
+// Called only with 0 < n < 16: the n bytes from p and blanks after them, from
+// loads that stay within the n bytes, two of them overlapping where n is not
+// a width.
+__attribute__((target("avx2"), always_inline)) inline __m128i front16(const char* p,
+                                                                      std::size_t n) noexcept {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    if (n >= 8) {
+        std::memcpy(&low, p, 8);
+        std::memcpy(&high, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        low = first | std::uint64_t{last} << 32;
+    } else {
+        low = static_cast<unsigned char>(p[0]) |
+              static_cast<unsigned>(static_cast<unsigned char>(p[n / 2])) << 8 |
+              static_cast<unsigned>(static_cast<unsigned char>(p[n - 1])) << 16;
+    }
+    const __m128i w = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+    return pick(w, _mm_load_si128(reinterpret_cast<const __m128i*>(fronts.small[n])));
+}
+
+// Called only with 0 < n <= 32: the n bytes from p and blanks after them.
+__attribute__((target("avx2"), always_inline)) inline __m256i front32(const char* p,
+                                                                      std::size_t n) noexcept {
+    if (n < 16) {
+        return _mm256_set_m128i(_mm_set1_epi8(' '), front16(p, n));
+    }
+    // The last 16 bytes, moved down to where they go after the first 16.
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+    const __m128i high =
+        pick(last, _mm_loadu_si128(reinterpret_cast<const __m128i*>(fronts.down + (32 - n))));
+    return _mm256_set_m128i(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// The 32 bytes after the first byte of v: the rest of v, then the first of after.
+__attribute__((target("avx2"), always_inline)) inline __m256i after_first(__m256i v,
+                                                                          __m256i after) noexcept {
+    return _mm256_alignr_epi8(_mm256_permute2x128_si256(v, after, 0x21), v, 1);
+}
+
+// Called only with 0 < n <= 64: stores the n bytes from p at copy, each part
+// of 32 bytes with blanks after the text in one store, put together from
+// loads within the n bytes, so that each load of a part by classify_stored
+// takes its bytes from one store: a wide load over narrower stores waits for
+// them to reach the cache, a stall on the path of every short text.
+__attribute__((target("avx2"))) inline void store_tail(char* copy, const char* p,
+                                                       std::size_t n) noexcept {
+    if (n > 32) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(copy),
+                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+        copy += 32;
+        p += 32;
+        n -= 32;
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(copy), front32(p, n));
+}
+
+// Called only with the lower half of a block stored by store_tail at copy,
+// and blanks after it to the block's reach: the masks of classify, from one
+// load, the bytes after each taken from the same register.
+__attribute__((target("avx2"))) inline block_masks classify_stored_half(const char* copy) noexcept {
+    const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(copy));
+    // A blank's lookups: no bit of any group but the space bit in mark,
+    // which masks_of reads only for blank, given here as blank_high.
+    const __m256i none = _mm256_setzero_si256();
+    return masks_of(look_up(v, after_first(v, _mm256_set1_epi8(' '))),
+                    lookups{none, none, none, none}, all_bits << 32);
+}
+
+// Called only with a block stored by store_tail at copy, and blanks after
+// it to the block's reach: the masks of classify, from one load a half.
+__attribute__((target("avx2"))) inline block_masks classify_stored(const char* copy) noexcept {
+    const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(copy));
+    const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(copy + 32));
+    return masks_of(look_up(low, after_first(low, high)),
+                    look_up(high, after_first(high, _mm256_set1_epi8(' '))), 0);
 }
 
 __attribute__((target("avx2"), always_inline)) inline std::uint64_t closers_of_half(
@@ -2216,6 +2387,17 @@ struct avx2_path {
     static constexpr bool has_tzcnt = true;
     __attribute__((target("avx2"))) static block_masks classify(const char* p) noexcept {
         return avx2::classify(p);
+    }
+    __attribute__((target("avx2"))) static void store_tail(char* copy, const char* p,
+                                                           std::size_t n) noexcept {
+        avx2::store_tail(copy, p, n);
+    }
+    __attribute__((target("avx2"))) static block_masks classify_stored_half(
+        const char* copy) noexcept {
+        return avx2::classify_stored_half(copy);
+    }
+    __attribute__((target("avx2"))) static block_masks classify_stored(const char* copy) noexcept {
+        return avx2::classify_stored(copy);
     }
     __attribute__((target("avx2"))) static std::uint64_t comment_closers(
         const char* p, comment_kind kind) noexcept {
@@ -2274,47 +2456,125 @@ inline __m128i load(const char* p) noexcept {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
+// Adds to m the masks of the 16 bytes of c at bit shift, the bytes after
+// each being those of next.
+EXPRLEX_BULK_INLINE void classify_part(block_masks& m, __m128i c, __m128i next,
+                                       unsigned shift) noexcept {
+    // Setting bit 5 folds upper case onto lower case and moves no other
+    // byte into 'a' to 'z'.
+    const __m128i lower = _mm_or_si128(c, bytes<0x20>());
+    const __m128i digit = in_range<'0', 10>(c);
+    const __m128i dot = equal<'.'>(c);
+    const __m128i underscore = equal<'_'>(c);
+    const __m128i equal_next = equal<'='>(next);
+    const __m128i greater_next = equal<'>'>(next);
+    const __m128i slash_next = equal<'/'>(next);
+    const __m128i slash = equal<'/'>(c);
+    const __m128i pair = _mm_or_si128(
+        _mm_or_si128(
+            _mm_and_si128(equal<'<'>(c),
+                          _mm_or_si128(_mm_or_si128(equal_next, greater_next), equal<'<'>(next))),
+            _mm_and_si128(equal<'>'>(c), _mm_or_si128(equal_next, greater_next))),
+        _mm_and_si128(_mm_or_si128(_mm_or_si128(equal<'!'>(c), equal<'='>(c)), equal<':'>(c)),
+                      equal_next));
+    m.word |= mask_at(
+        _mm_or_si128(_mm_or_si128(in_range<'a', 26>(lower), digit), _mm_or_si128(underscore, dot)),
+        shift);
+    m.number_start |= mask_at(_mm_or_si128(digit, dot), shift);
+    m.underscore |= mask_at(underscore, shift);
+    m.dot |= mask_at(dot, shift);
+    m.exponent |= mask_at(equal<'e'>(lower), shift);
+    m.sign |= mask_at(_mm_or_si128(equal<'+'>(c), equal<'-'>(c)), shift);
+    m.blank |= mask_at(_mm_or_si128(in_range<'\b', 6>(c), equal<' '>(c)), shift);
+    m.quote |= mask_at(equal<'\''>(c), shift);
+    m.backslash |= mask_at(equal<'\\'>(c), shift);
+    m.hash |= mask_at(equal<'#'>(c), shift);
+    m.line_feed |= mask_at(equal<'\n'>(c), shift);
+    m.comment_slash |=
+        mask_at(_mm_and_si128(slash, _mm_or_si128(slash_next, equal<'*'>(next))), shift);
+    m.block_slash |= mask_at(_mm_and_si128(slash, equal<'*'>(next)), shift);
+    m.closer_star |= mask_at(_mm_and_si128(equal<'*'>(c), slash_next), shift);
+    m.pair |= mask_at(pair, shift);
+}
+
 inline block_masks classify(const char* p) noexcept {
     block_masks m{};
     for (unsigned shift = 0; shift < block_size; shift += 16) {
-        const __m128i c = load(p + shift);
-        const __m128i next = load(p + shift + 1);
-        // Setting bit 5 folds upper case onto lower case and moves no other
-        // byte into 'a' to 'z'.
-        const __m128i lower = _mm_or_si128(c, bytes<0x20>());
-        const __m128i digit = in_range<'0', 10>(c);
-        const __m128i dot = equal<'.'>(c);
-        const __m128i underscore = equal<'_'>(c);
-        const __m128i equal_next = equal<'='>(next);
-        const __m128i greater_next = equal<'>'>(next);
-        const __m128i slash_next = equal<'/'>(next);
-        const __m128i slash = equal<'/'>(c);
-        const __m128i pair = _mm_or_si128(
-            _mm_or_si128(
-                _mm_and_si128(equal<'<'>(c), _mm_or_si128(_mm_or_si128(equal_next, greater_next),
-                                                          equal<'<'>(next))),
-                _mm_and_si128(equal<'>'>(c), _mm_or_si128(equal_next, greater_next))),
-            _mm_and_si128(_mm_or_si128(_mm_or_si128(equal<'!'>(c), equal<'='>(c)), equal<':'>(c)),
-                          equal_next));
-        m.word |= mask_at(_mm_or_si128(_mm_or_si128(in_range<'a', 26>(lower), digit),
-                                       _mm_or_si128(underscore, dot)),
-                          shift);
-        m.number_start |= mask_at(_mm_or_si128(digit, dot), shift);
-        m.underscore |= mask_at(underscore, shift);
-        m.dot |= mask_at(dot, shift);
-        m.exponent |= mask_at(equal<'e'>(lower), shift);
-        m.sign |= mask_at(_mm_or_si128(equal<'+'>(c), equal<'-'>(c)), shift);
-        m.blank |= mask_at(_mm_or_si128(in_range<'\b', 6>(c), equal<' '>(c)), shift);
-        m.quote |= mask_at(equal<'\''>(c), shift);
-        m.backslash |= mask_at(equal<'\\'>(c), shift);
-        m.hash |= mask_at(equal<'#'>(c), shift);
-        m.line_feed |= mask_at(equal<'\n'>(c), shift);
-        m.comment_slash |=
-            mask_at(_mm_and_si128(slash, _mm_or_si128(slash_next, equal<'*'>(next))), shift);
-        m.block_slash |= mask_at(_mm_and_si128(slash, equal<'*'>(next)), shift);
-        m.closer_star |= mask_at(_mm_and_si128(equal<'*'>(c), slash_next), shift);
-        m.pair |= mask_at(pair, shift);
+        classify_part(m, load(p + shift), load(p + shift + 1), shift);
     }
+    return m;
+}
+
+// The 16 bytes of c after its first, and then the first of after.
+EXPRLEX_BULK_INLINE __m128i after_first(__m128i c, __m128i after) noexcept {
+    return _mm_or_si128(_mm_srli_si128(c, 1), _mm_slli_si128(after, 15));
+}
+
+// An unsigned word of the bytes from p.
+template <class Word>
+inline Word load_word(const char* p) noexcept {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Blanks from byte k of a word on, for k up to 8; the bytes are numbered
+// from the low end, as a little-endian load puts them.
+inline std::uint64_t blanks_from(unsigned k) noexcept {
+    return k >= 8 ? 0 : 0x2020202020202020u << (8 * k);
+}
+
+// Called only with 0 < n <= 16: the n bytes from p and blanks after them,
+// from loads within the n bytes. Two loads that overlap hold the same bytes
+// where they overlap, so that or-ing them puts each byte in its place.
+EXPRLEX_BULK_INLINE __m128i front16(const char* p, std::size_t n) noexcept {
+    const auto k = static_cast<unsigned>(n);
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    if (k > 8) {
+        low = load_word<std::uint64_t>(p);
+        high = (load_word<std::uint64_t>(p + k - 8) >> (8 * (16 - k))) | blanks_from(k - 8);
+    } else if (k >= 4) {
+        low = load_word<std::uint32_t>(p) |
+              std::uint64_t{load_word<std::uint32_t>(p + k - 4)} << (8 * (k - 4)) | blanks_from(k);
+        high = blanks_from(0);
+    } else {
+        low = static_cast<unsigned char>(p[0]) |
+              std::uint64_t{static_cast<unsigned char>(p[k / 2])} << (8 * (k / 2)) |
+              std::uint64_t{static_cast<unsigned char>(p[k - 1])} << (8 * (k - 1)) | blanks_from(k);
+        high = blanks_from(0);
+    }
+    return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+
+// Called only with 0 < n <= 64 and blanks at copy: stores the n bytes from
+// p there. Up to 32 bytes, 16 bytes a store with blanks after the text, put
+// together from loads within the n bytes, so that each load of
+// classify_stored takes its bytes from one store: a wide load over narrower
+// stores waits for them to reach the cache, a stall on the path of every
+// short text. Longer tails are copied as they come, which measured faster.
+inline void store_tail(char* copy, const char* p, std::size_t n) noexcept {
+    if (n > 32) {
+        copy_short(copy, p, n);
+    } else if (n > 16) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(copy), load(p));
+        _mm_store_si128(reinterpret_cast<__m128i*>(copy + 16), front16(p + 16, n - 16));
+    } else {
+        _mm_store_si128(reinterpret_cast<__m128i*>(copy), front16(p, n));
+    }
+}
+
+// Called only with the lower half of a block stored by store_tail at copy
+// and blanks after it to the block's reach: the masks of classify, each part
+// from one load, the bytes after it from the same registers.
+inline block_masks classify_stored_half(const char* copy) noexcept {
+    const __m128i c0 = _mm_load_si128(reinterpret_cast<const __m128i*>(copy));
+    const __m128i c1 = _mm_load_si128(reinterpret_cast<const __m128i*>(copy + 16));
+    block_masks m{};
+    classify_part(m, c0, after_first(c0, c1), 0);
+    classify_part(m, c1, after_first(c1, bytes<' '>()), 16);
+    // What the parts left out hold: blanks, which pair with nothing.
+    m.blank |= all_bits << 32;
     return m;
 }
 
@@ -2336,6 +2596,13 @@ inline std::uint64_t comment_closers(const char* p, comment_kind kind) noexcept 
 struct sse2_path {
     static constexpr bool has_tzcnt = false;
     static block_masks classify(const char* p) noexcept { return sse2::classify(p); }
+    static void store_tail(char* copy, const char* p, std::size_t n) noexcept {
+        sse2::store_tail(copy, p, n);
+    }
+    static block_masks classify_stored_half(const char* copy) noexcept {
+        return sse2::classify_stored_half(copy);
+    }
+    static block_masks classify_stored(const char* copy) noexcept { return sse2::classify(copy); }
     static std::uint64_t comment_closers(const char* p, comment_kind kind) noexcept {
         return sse2::comment_closers(p, kind);
     }
@@ -3370,14 +3637,15 @@ EXPRLEX_BULK_INLINE void moved(batch_entry& e, std::uintptr_t shift) noexcept {
 // inside the word or string that carry holds open. Scans the block at p into
 // out, as the loop of read_blocks does, each entry moved by shift to point
 // into the text, leaving p where the next block begins; returns where the
-// next entry goes. That loop has these steps of
-// its own: through this function its code took a few percent more
+// next entry goes; classes are the block's masks. That loop has these steps
+// of its own: through this function its code took a few percent more
 // instructions.
 template <class Path>
 EXPRLEX_BULK_INLINE batch_entry* read_copied_block(const char*& p, const char* end,
                                                    block_carry& carry, batch_entry* out,
-                                                   std::uintptr_t shift) noexcept {
-    block_masks m = Path::classify(p);
+                                                   std::uintptr_t shift,
+                                                   const block_masks& classes) noexcept {
+    block_masks m = classes;
     if (end - p <= static_cast<std::ptrdiff_t>(block_size)) {
         // A '#' that is the text's last byte opens no comment: it is an error.
         m.hash &= ~(std::uint64_t{1} << (end - p - 1));
@@ -3432,28 +3700,6 @@ EXPRLEX_BULK_INLINE batch_entry* read_copied_block(const char*& p, const char* e
     return out;
 }
 
-// Copies the n bytes from from, at most a block, to to, with no call:
-// two copies of one width that overlap in the middle.
-EXPRLEX_BULK_INLINE void copy_short(char* to, const char* from, std::size_t n) noexcept {
-    if (n >= 32) {
-        std::memcpy(to, from, 32);
-        std::memcpy(to + n - 32, from + n - 32, 32);
-    } else if (n >= 16) {
-        std::memcpy(to, from, 16);
-        std::memcpy(to + n - 16, from + n - 16, 16);
-    } else if (n >= 8) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n != 0) {
-        to[0] = from[0];
-        to[n / 2] = from[n / 2];
-        to[n - 1] = from[n - 1];
-    }
-}
-
 // The last bytes of a text, copied, and blanks after them as far as a block
 // from any of them reads: a blank ends every token and opens nothing.
 constexpr std::size_t tail_copy_size = 2 * block_size + 16;
@@ -3474,15 +3720,23 @@ EXPRLEX_BULK_INLINE batch_entry* read_tail(cursor& c, batch_entry* out,
     }
     alignas(64) char copy[tail_copy_size];
     std::memset(copy, ' ', tail_copy_size);
-    copy_short(copy, c.p, n);
     const char* const end = copy + n;
     const char* q = copy;
     batch_entry* const first = out;
     const std::uintptr_t shift =
         reinterpret_cast<std::uintptr_t>(c.p) - reinterpret_cast<std::uintptr_t>(copy);
     block_carry carry;
-    while (q < end && out <= room) {
-        out = read_copied_block<Path>(q, end, carry, out, shift);
+    Path::store_tail(copy, c.p, n);
+    // Where the text ends in the lower half, the classes of the blanks after
+    // it are known without looking.
+    block_masks m = n <= 32 ? Path::classify_stored_half(copy) : Path::classify_stored(copy);
+    for (;;) {
+        out = read_copied_block<Path>(q, end, carry, out, shift, m);
+        if (q >= end || out > room) {
+            break;
+        }
+        // A block from where a token that the masks left ended.
+        m = Path::classify(q);
     }
     // Blanks close no string, nor a comment, which runs to the end; a word
     // goes on into them only from a last byte that ends a whole block.

@@ -167,8 +167,11 @@ const tableRows = async (page, from) => (await page.evaluate(collectRows, { scro
 // the kind its mark gives (-1 for none), and the marks' kinds and classes.
 function shownMarks() {
   const { editor } = window.playground;
+  const sight = editor.scrollDOM.getBoundingClientRect();
   const lines = [];
   for (const line of document.querySelectorAll('.cm-content .cm-line')) {
+    const box = line.getBoundingClientRect();
+    if (box.bottom <= sight.top || box.top >= sight.bottom) continue;
     const from = editor.posAtDOM(line, 0);
     const kinds = [];
     const marks = [];
@@ -365,15 +368,25 @@ describe('the playground page', () => {
       assert.ok(rows.length > 10);
       for (const r of rows) assert.deepEqual(r, expectedRow(expected.tokens[Number(r[0])], Number(r[0])));
     }
-    // The editor draws the lines in sight, each character marked, wherever it is scrolled.
+    // The editor draws the lines in sight, each character marked, wherever it is scrolled: to a
+    // place far off, or on by less than its height at a time, up and down.
+    const frames = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     for (const at of [0, 0.5, 1]) {
       await page.evaluate((f) => {
         const { editor } = window.playground;
         editor.dispatch({ selection: { anchor: Math.floor(f * editor.state.doc.length) }, scrollIntoView: true });
       }, at);
-      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-      const lines = await checkMarks(page, text);
-      assert.ok(lines.length < 400, 'the editor drew every line');
+      await frames();
+      await checkMarks(page, text);
+      assert.ok(await page.locator('.cm-line').count() < 400, 'the editor drew every line');
+    }
+    for (const step of [0.3, 0.3, 0.6, 0.9, -0.4, -1.2, -2.5]) {
+      await page.evaluate((f) => {
+        const { scrollDOM } = window.playground.editor;
+        scrollDOM.scrollTop += f * scrollDOM.clientHeight;
+      }, step);
+      await frames();
+      await checkMarks(page, text);
     }
     assert.deepEqual(await errorRows(page), expected.diagnostics);
     assert.match(await page.textContent('#notice'), /too long to keep in the link/);
@@ -501,35 +514,77 @@ describe('the playground page', () => {
     await closePage(page);
   });
 
-  test('a key typed into a 100 KB text is coloured in under 5 ms', async () => {
+  test('a key typed into a 100 KB text is coloured and drawn at once', async () => {
     const line = (i) => `total_${i} := price * 1.2e1 + 'fee\\n' # note ${i}\n`;
     let text = '';
     for (let i = 0; text.length < 100 * 1024; i++) text += line(i);
     const page = await openPage();
     await setText(page, text);
-    // The caret inside a name in the middle of the text.
+    // The caret inside a name in the middle of the text, in the page's editor and in a bare
+    // CodeMirror editor beside it, which takes its place while it is typed into.
     const at = text.indexOf('price', text.length >> 1) + 2;
-    await page.evaluate((pos) => {
-      const { editor } = window.playground;
-      editor.focus();
-      editor.dispatch({ selection: { anchor: pos }, scrollIntoView: true });
-    }, at);
-    const frame = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
-    await frame();
-    const keys = 'xyz_1 +2'.repeat(4);
-    const before = await page.evaluate(() => window.playground.updates.length);
-    for (const key of keys) {
-      await page.keyboard.type(key);
+    await page.evaluate(([t, pos]) => {
+      const { editor, bareEditor } = window.playground;
+      window.bare = bareEditor(editor.dom.parentNode, t);
+      window.bare.view.dom.style.display = 'none';
+      for (const view of [editor, window.bare.view]) view.dispatch({ selection: { anchor: pos }, scrollIntoView: true });
+    }, [text, at]);
+    const frame = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+    // Shown again, or beside one taken away, an editor finds its place again over a few frames:
+    // the lines in its sight drawn, the caret among them.
+    const settle = async () => {
+      await page.waitForFunction(() => {
+        const view = window.bare.view.dom.style.display === 'none' ? window.playground.editor : window.bare.view;
+        const caret = view.coordsAtPos(view.state.selection.main.head);
+        const sight = view.scrollDOM.getBoundingClientRect();
+        const { from, to } = view.viewport;
+        const [first, last] = [view.coordsAtPos(from), view.coordsAtPos(to)];
+        return caret !== null && caret.top >= sight.top && caret.bottom <= sight.bottom
+          && first !== null && last !== null && first.top <= sight.top && last.bottom >= Math.min(sight.bottom, caret.bottom);
+      }, null, { polling: 'raf' });
       await frame();
+      await frame();
+    };
+    const show = async (bare) => {
+      await page.evaluate((b) => {
+        const { editor } = window.playground;
+        const [shown, hidden] = b ? [window.bare.view, editor] : [editor, window.bare.view];
+        hidden.dom.style.display = 'none';
+        shown.dom.style.display = '';
+        shown.focus();
+      }, bare);
+      await settle();
+    };
+    const keys = 'xyz_1 +2';
+    const rounds = 6;
+    const before = await page.evaluate(() => window.playground.updates.length);
+    // Rounds of keys, the two editors in turn, so that both meet the same load.
+    for (let round = 0; round < rounds; round++) {
+      for (const bare of [false, true]) {
+        await show(bare);
+        for (const key of keys) {
+          await page.keyboard.type(key);
+          await frame();
+        }
+      }
     }
-    const typed = text.slice(0, at) + keys + text.slice(at);
+    await show(false);
+    const typed = text.slice(0, at) + keys.repeat(rounds) + text.slice(at);
     assert.equal(await editorText(page), typed);
+    const count = keys.length * rounds;
+    const { bareText, editorKeys, bareKeys, updated } = await page.evaluate(([n, since]) => {
+      const { view, keyTimes } = window.bare;
+      view.destroy();
+      view.dom.remove();
+      return { bareText: view.state.doc.toString(), editorKeys: window.playground.keyTimes.slice(-n), bareKeys: keyTimes, updated: window.playground.updates.slice(since) };
+    }, [count, before]);
+    assert.equal(bareText, typed);
+    await settle();
     await checkMarks(page, typed);
-    const { colourings, updates } = await page.evaluate(() => window.playground);
     const median = (list) => [...list].sort((a, b) => a - b)[list.length >> 1];
-    const keyed = colourings.slice(-keys.length);
-    const updated = updates.slice(before);
-    assert.equal(updated.length, keys.length);
+    assert.equal(updated.length, count);
+    assert.equal(editorKeys.length, count);
+    assert.equal(bareKeys.length, count);
     // Beside it, in the same page: the tokens of one such key lexed again, and the whole text lexed.
     const lexing = await page.evaluate((pos) => {
       const { editor, tokensOf, lexWhole } = window.playground;
@@ -548,11 +603,17 @@ describe('the playground page', () => {
       return { again: time(() => tokens.apply(tr.changes, tr.newDoc)), whole: time(() => lexWhole(doc)) };
     }, at);
     const ms = (x) => x.toFixed(2);
-    console.log(`# a key in a ${typed.length}-character text, medians of ${keys.length}: the editor's update `
-      + `(tokens, colours, lines drawn) ${ms(median(updated))} ms (slowest ${ms(Math.max(...updated))}); from the key `
-      + `event on, the browser's own input handling included, ${ms(median(keyed))} ms; its tokens lexed again `
-      + `${ms(lexing.again)} ms, the whole text lexed ${ms(lexing.whole)} ms`);
+    const of = (list, field) => median(list.map((k) => k[field]));
+    console.log(`# a key in a ${typed.length}-character text, medians of ${count}: the editor's update `
+      + `${ms(median(updated))} ms (slowest ${ms(Math.max(...updated))}); from the key event to the end of its update `
+      + `${ms(of(editorKeys, 'update'))} ms, to the frame drawn ${ms(of(editorKeys, 'paint'))} ms (with the wait for the `
+      + `frame ${ms(of(editorKeys, 'wall'))} ms); a bare CodeMirror editor ${ms(of(bareKeys, 'update'))} ms and `
+      + `${ms(of(bareKeys, 'paint'))} ms (${ms(of(bareKeys, 'wall'))} ms); its tokens lexed again ${ms(lexing.again)} ms, `
+      + `the whole text lexed ${ms(lexing.whole)} ms`);
     assert.ok(median(updated) < 5, `the editor's updates took ${updated.map(ms).join(' ')} ms`);
+    // From the key to the frame, the extension's work stays well within what CodeMirror's own takes.
+    const ratio = of(editorKeys, 'paint') / of(bareKeys, 'paint');
+    assert.ok(ratio < 2, `a key took ${ms(ratio)} times as long to draw as in the bare editor`);
     await waitIdle(page, bytesOf(typed));
     await closePage(page);
   });

@@ -306,11 +306,42 @@ inline std::uint64_t comment_closers_sliced(const char* p, comment_kind kind) no
     return m;
 }
 
+// Copies the n bytes from from, at most a block, to to, with no call:
+// two copies of one width that overlap in the middle.
+EXPRLEX_BULK_INLINE void copy_short(char* to, const char* from, std::size_t n) noexcept {
+    if (n >= 32) {
+        std::memcpy(to, from, 32);
+        std::memcpy(to + n - 32, from + n - 32, 32);
+    } else if (n >= 16) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n != 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
 // A path of the bulk scan: how it classifies a block and finds the closers
 // of a comment, and whether its walk may take bits with tzcnt.
 struct portable_path {
     static constexpr bool has_tzcnt = false;
     static block_masks classify(const char* p) noexcept { return classify_sliced(p); }
+    // A text's last bytes, copied for the blocks of classify_stored.
+    static void store_tail(char* copy, const char* p, std::size_t n) noexcept {
+        copy_short(copy, p, n);
+    }
+    // The planes cost the same however many bytes are blanks.
+    static block_masks classify_stored_half(const char* copy) noexcept {
+        return classify_sliced(copy);
+    }
+    static block_masks classify_stored(const char* copy) noexcept { return classify_sliced(copy); }
     static std::uint64_t comment_closers(const char* p, comment_kind kind) noexcept {
         return comment_closers_sliced(p, kind);
     }

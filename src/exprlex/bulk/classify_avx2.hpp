@@ -3,7 +3,9 @@
 // time against the reference table of classify_portable for every byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 #include "exprlex/bulk/classify.hpp"
@@ -177,15 +179,20 @@ __attribute__((target("avx2"), always_inline)) inline __m256i lookup(__m256i c) 
             high_halves));
 }
 
-__attribute__((target("avx2"), always_inline)) inline lookups look_up(const char* p) noexcept {
-    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+// The groups' bits for the 32 bytes of c, whose bytes after are next.
+__attribute__((target("avx2"), always_inline)) inline lookups look_up(__m256i c,
+                                                                      __m256i next) noexcept {
     lookups n;
     n.word = lookup<word_group>(c);
     n.mark = lookup<mark_group>(c);
     n.first = lookup<first_group>(c);
     n.pair = _mm256_and_si256(n.first, lookup<second_group>(next));
     return n;
+}
+
+__attribute__((target("avx2"), always_inline)) inline lookups look_up(const char* p) noexcept {
+    return look_up(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)));
 }
 
 // Bit k of each byte moved to its top bit, where movemask reads it; the
@@ -212,9 +219,10 @@ __attribute__((target("avx2"), always_inline)) inline std::uint64_t halves(__m25
            static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
 }
 
-__attribute__((target("avx2"))) inline block_masks classify(const char* p) noexcept {
-    const lookups x = look_up(p);
-    const lookups y = look_up(p + 32);
+// The masks of a block from the lookups of its two halves; for a block whose
+// upper half is blanks, y is empty and blank_high all ones.
+__attribute__((target("avx2"), always_inline)) inline block_masks masks_of(
+    const lookups& x, const lookups& y, std::uint64_t blank_high) noexcept {
     block_masks m;
     m.word = ~halves(none_of<word_bits>(x.word), none_of<word_bits>(y.word));
     m.number_start =
@@ -224,7 +232,8 @@ __attribute__((target("avx2"))) inline block_masks classify(const char* p) noexc
     m.exponent = halves(top<5>(x.word), top<5>(y.word));
     m.sign = halves(top<6>(x.word), top<6>(y.word));
     m.blank =
-        halves(_mm256_or_si256(x.word, top<4>(x.mark)), _mm256_or_si256(y.word, top<4>(y.mark)));
+        halves(_mm256_or_si256(x.word, top<4>(x.mark)), _mm256_or_si256(y.word, top<4>(y.mark))) |
+        blank_high;
     m.pair = ~halves(none_of<pair_bits>(x.pair), none_of<pair_bits>(y.pair));
     m.line_feed = halves(top<2>(x.first), top<2>(y.first));
     // Quotes, backslashes and comment marks are absent from most blocks of
@@ -249,6 +258,130 @@ __attribute__((target("avx2"))) inline block_masks classify(const char* p) noexc
     m.closer_star = halves(top<1>(x.pair), top<1>(y.pair));
     m.block_slash = halves(top<7>(x.pair), top<7>(y.pair));
     return m;
+}
+
+__attribute__((target("avx2"))) inline block_masks classify(const char* p) noexcept {
+    return masks_of(look_up(p), look_up(p + 32), 0);
+}
+
+// Where the bytes that make up the end of a text come from, in the two words
+// that front16 loads, for each length below 16; -1 for a blank after them.
+struct front_tables {
+    alignas(16) signed char small[16][16];
+    // From byte s on, the bytes 0 to 15 less s and then blanks: for moving a
+    // load down by s bytes.
+    alignas(16) signed char down[32];
+
+    constexpr front_tables() noexcept : small(), down() {
+        for (unsigned n = 0; n < 16; ++n) {
+            for (unsigned j = 0; j < 16; ++j) {
+                // Fewer than 4 bytes: p[0], p[n / 2] and p[n - 1] in bytes
+                // 0 to 2; else the first and last 4 or 8 bytes, one word each.
+                const unsigned from = j >= n  ? 0x80u
+                                      : n < 4 ? (j == 0       ? 0
+                                                 : j == n - 1 ? 2
+                                                              : 1)
+                                      : n < 8 ? (j < 4 ? j : j + 8 - n)
+                                              : (j < 8 ? j : j + 16 - n);
+                small[n][j] = static_cast<signed char>(from);
+            }
+        }
+        for (unsigned i = 0; i < 32; ++i) {
+            down[i] = static_cast<signed char>(i < 16 ? i : 0x80);
+        }
+    }
+};
+
+inline constexpr front_tables fronts{};
+
+// The bytes of w that index picks, and blanks where it picks none.
+__attribute__((target("avx2"), always_inline)) inline __m128i pick(__m128i w,
+                                                                   __m128i index) noexcept {
+    return _mm_or_si128(
+        _mm_shuffle_epi8(w, index),
+        _mm_and_si128(_mm_cmplt_epi8(index, _mm_setzero_si128()), _mm_set1_epi8(' ')));
+}
+
+// Called only with 0 < n < 16: the n bytes from p and blanks after them, from
+// loads that stay within the n bytes, two of them overlapping where n is not
+// a width.
+__attribute__((target("avx2"), always_inline)) inline __m128i front16(const char* p,
+                                                                      std::size_t n) noexcept {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    if (n >= 8) {
+        std::memcpy(&low, p, 8);
+        std::memcpy(&high, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        low = first | std::uint64_t{last} << 32;
+    } else {
+        low = static_cast<unsigned char>(p[0]) |
+              static_cast<unsigned>(static_cast<unsigned char>(p[n / 2])) << 8 |
+              static_cast<unsigned>(static_cast<unsigned char>(p[n - 1])) << 16;
+    }
+    const __m128i w = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+    return pick(w, _mm_load_si128(reinterpret_cast<const __m128i*>(fronts.small[n])));
+}
+
+// Called only with 0 < n <= 32: the n bytes from p and blanks after them.
+__attribute__((target("avx2"), always_inline)) inline __m256i front32(const char* p,
+                                                                      std::size_t n) noexcept {
+    if (n < 16) {
+        return _mm256_set_m128i(_mm_set1_epi8(' '), front16(p, n));
+    }
+    // The last 16 bytes, moved down to where they go after the first 16.
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+    const __m128i high =
+        pick(last, _mm_loadu_si128(reinterpret_cast<const __m128i*>(fronts.down + (32 - n))));
+    return _mm256_set_m128i(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// The 32 bytes after the first byte of v: the rest of v, then the first of after.
+__attribute__((target("avx2"), always_inline)) inline __m256i after_first(__m256i v,
+                                                                          __m256i after) noexcept {
+    return _mm256_alignr_epi8(_mm256_permute2x128_si256(v, after, 0x21), v, 1);
+}
+
+// Called only with 0 < n <= 64: stores the n bytes from p at copy, each part
+// of 32 bytes with blanks after the text in one store, put together from
+// loads within the n bytes, so that each load of a part by classify_stored
+// takes its bytes from one store: a wide load over narrower stores waits for
+// them to reach the cache, a stall on the path of every short text.
+__attribute__((target("avx2"))) inline void store_tail(char* copy, const char* p,
+                                                       std::size_t n) noexcept {
+    if (n > 32) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(copy),
+                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+        copy += 32;
+        p += 32;
+        n -= 32;
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(copy), front32(p, n));
+}
+
+// Called only with the lower half of a block stored by store_tail at copy,
+// and blanks after it to the block's reach: the masks of classify, from one
+// load, the bytes after each taken from the same register.
+__attribute__((target("avx2"))) inline block_masks classify_stored_half(const char* copy) noexcept {
+    const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(copy));
+    // A blank's lookups: no bit of any group but the space bit in mark,
+    // which masks_of reads only for blank, given here as blank_high.
+    const __m256i none = _mm256_setzero_si256();
+    return masks_of(look_up(v, after_first(v, _mm256_set1_epi8(' '))),
+                    lookups{none, none, none, none}, all_bits << 32);
+}
+
+// Called only with a block stored by store_tail at copy, and blanks after
+// it to the block's reach: the masks of classify, from one load a half.
+__attribute__((target("avx2"))) inline block_masks classify_stored(const char* copy) noexcept {
+    const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(copy));
+    const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(copy + 32));
+    return masks_of(look_up(low, after_first(low, high)),
+                    look_up(high, after_first(high, _mm256_set1_epi8(' '))), 0);
 }
 
 __attribute__((target("avx2"), always_inline)) inline std::uint64_t closers_of_half(
@@ -276,6 +409,17 @@ struct avx2_path {
     static constexpr bool has_tzcnt = true;
     __attribute__((target("avx2"))) static block_masks classify(const char* p) noexcept {
         return avx2::classify(p);
+    }
+    __attribute__((target("avx2"))) static void store_tail(char* copy, const char* p,
+                                                           std::size_t n) noexcept {
+        avx2::store_tail(copy, p, n);
+    }
+    __attribute__((target("avx2"))) static block_masks classify_stored_half(
+        const char* copy) noexcept {
+        return avx2::classify_stored_half(copy);
+    }
+    __attribute__((target("avx2"))) static block_masks classify_stored(const char* copy) noexcept {
+        return avx2::classify_stored(copy);
     }
     __attribute__((target("avx2"))) static std::uint64_t comment_closers(
         const char* p, comment_kind kind) noexcept {

@@ -92,14 +92,15 @@ EXPRLEX_BULK_INLINE void moved(batch_entry& e, std::uintptr_t shift) noexcept {
 // inside the word or string that carry holds open. Scans the block at p into
 // out, as the loop of read_blocks does, each entry moved by shift to point
 // into the text, leaving p where the next block begins; returns where the
-// next entry goes. That loop has these steps of
-// its own: through this function its code took a few percent more
+// next entry goes; classes are the block's masks. That loop has these steps
+// of its own: through this function its code took a few percent more
 // instructions.
 template <class Path>
 EXPRLEX_BULK_INLINE batch_entry* read_copied_block(const char*& p, const char* end,
                                                    block_carry& carry, batch_entry* out,
-                                                   std::uintptr_t shift) noexcept {
-    block_masks m = Path::classify(p);
+                                                   std::uintptr_t shift,
+                                                   const block_masks& classes) noexcept {
+    block_masks m = classes;
     if (end - p <= static_cast<std::ptrdiff_t>(block_size)) {
         // A '#' that is the text's last byte opens no comment: it is an error.
         m.hash &= ~(std::uint64_t{1} << (end - p - 1));
@@ -154,28 +155,6 @@ EXPRLEX_BULK_INLINE batch_entry* read_copied_block(const char*& p, const char* e
     return out;
 }
 
-// Copies the n bytes from from, at most a block, to to, with no call:
-// two copies of one width that overlap in the middle.
-EXPRLEX_BULK_INLINE void copy_short(char* to, const char* from, std::size_t n) noexcept {
-    if (n >= 32) {
-        std::memcpy(to, from, 32);
-        std::memcpy(to + n - 32, from + n - 32, 32);
-    } else if (n >= 16) {
-        std::memcpy(to, from, 16);
-        std::memcpy(to + n - 16, from + n - 16, 16);
-    } else if (n >= 8) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n != 0) {
-        to[0] = from[0];
-        to[n / 2] = from[n / 2];
-        to[n - 1] = from[n - 1];
-    }
-}
-
 // The last bytes of a text, copied, and blanks after them as far as a block
 // from any of them reads: a blank ends every token and opens nothing.
 constexpr std::size_t tail_copy_size = 2 * block_size + 16;
@@ -196,15 +175,23 @@ EXPRLEX_BULK_INLINE batch_entry* read_tail(cursor& c, batch_entry* out,
     }
     alignas(64) char copy[tail_copy_size];
     std::memset(copy, ' ', tail_copy_size);
-    copy_short(copy, c.p, n);
     const char* const end = copy + n;
     const char* q = copy;
     batch_entry* const first = out;
     const std::uintptr_t shift =
         reinterpret_cast<std::uintptr_t>(c.p) - reinterpret_cast<std::uintptr_t>(copy);
     block_carry carry;
-    while (q < end && out <= room) {
-        out = read_copied_block<Path>(q, end, carry, out, shift);
+    Path::store_tail(copy, c.p, n);
+    // Where the text ends in the lower half, the classes of the blanks after
+    // it are known without looking.
+    block_masks m = n <= 32 ? Path::classify_stored_half(copy) : Path::classify_stored(copy);
+    for (;;) {
+        out = read_copied_block<Path>(q, end, carry, out, shift, m);
+        if (q >= end || out > room) {
+            break;
+        }
+        // A block from where a token that the masks left ended.
+        m = Path::classify(q);
     }
     // Blanks close no string, nor a comment, which runs to the end; a word
     // goes on into them only from a last byte that ends a whole block.
