@@ -1024,16 +1024,6 @@ inline unsigned low_bit_or_64(std::uint64_t x) noexcept {
             : "cc");
     return static_cast<unsigned>(n);
 }
-
-// The same as a full word, for a walk that adds it to pointers.
-inline std::uint64_t low_bit_or_64_word(std::uint64_t x) noexcept {
-    std::uint64_t n;
-    __asm__("{xorl %k0, %k0|xor %k0, %k0}\n\t{tzcntq %1, %0|tzcnt %0, %1}"
-            : "=&r"(n)
-            : "r"(x)
-            : "cc");
-    return n;
-}
 #endif
 
 // Bits from i up, and bits below i; i is below 64.
@@ -3458,11 +3448,16 @@ EXPRLEX_BULK_INLINE void walk_abutting(const char* p, std::uint64_t first, std::
                                        unsigned count, batch_entry* out,
                                        std::uintptr_t shift) noexcept {
     std::uint64_t bounds = first | ((std::uint64_t{1} << high_bit(last | 1)) << 1);
-    std::uint64_t i = low_bit_or_64_word(bounds);
+    std::uint64_t i = low_bit_or_64(bounds);
     bounds &= bounds - 1;
     for (batch_entry* e = out; e < out + count; e += abutting_group) {
         for (unsigned k = 0; k < abutting_group; ++k) {
-            const std::uint64_t next = low_bit_or_64_word(bounds);
+            // low_bit_or_64 as a full word, which a pointer adds with no extension.
+            std::uint64_t next;
+            __asm__("{xorl %k0, %k0|xor %k0, %k0}\n\t{tzcntq %1, %0|tzcnt %0, %1}"
+                    : "=&r"(next)
+                    : "r"(bounds)
+                    : "cc");
             bounds &= bounds - 1;
             const unsigned byte = static_cast<unsigned char>(p[i]);
             e[k].first = reinterpret_cast<const char*>(

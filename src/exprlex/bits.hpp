@@ -90,16 +90,6 @@ inline unsigned low_bit_or_64(std::uint64_t x) noexcept {
             : "cc");
     return static_cast<unsigned>(n);
 }
-
-// The same as a full word, for a walk that adds it to pointers.
-inline std::uint64_t low_bit_or_64_word(std::uint64_t x) noexcept {
-    std::uint64_t n;
-    __asm__("{xorl %k0, %k0|xor %k0, %k0}\n\t{tzcntq %1, %0|tzcnt %0, %1}"
-            : "=&r"(n)
-            : "r"(x)
-            : "cc");
-    return n;
-}
 #endif
 
 // Bits from i up, and bits below i; i is below 64.
