@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -185,42 +187,198 @@ std::vector<std::size_t> reference_map(const std::string& text, exprlex::text_un
     return units;
 }
 
-// Random texts of ASCII runs long and short, whole characters and stray
-// bytes, mapped at every offset in order, then at offsets in any order.
+// The map as it was first written, a byte at a time but for whole ASCII
+// words, to hold the word-at-a-time map to, call for call.
+class byte_map {
+  public:
+    byte_map(std::string_view text, exprlex::text_unit unit) : text_(text), unit_(unit) {}
+
+    std::size_t operator()(std::size_t offset) {
+        offset = std::min(offset, text_.size());
+        if (unit_ == exprlex::text_unit::bytes) {
+            return offset;
+        }
+        if (offset < position_) {
+            if (offset > last_start_) {
+                return units_;
+            }
+            position_ = 0;
+            units_ = 0;
+            last_start_ = 0;
+        }
+        while (position_ < offset) {
+            last_start_ = position_;
+            const std::size_t n = exprlex::utf8_sequence_length(text_.substr(position_));
+            units_ += unit_ == exprlex::text_unit::utf16 && n == 4 ? 2 : 1;
+            position_ += n == 0 ? 1 : n;
+        }
+        return units_;
+    }
+
+  private:
+    std::string_view text_;
+    exprlex::text_unit unit_;
+    std::size_t position_ = 0;
+    std::size_t units_ = 0;
+    std::size_t last_start_ = 0;
+};
+
+// A copy of text in a block of exactly its size, so that the sanitizers see
+// any read past its end.
+std::unique_ptr<char[]> exact_copy(const std::string& text) {
+    std::unique_ptr<char[]> copy(new char[text.size()]);
+    std::copy(text.begin(), text.end(), copy.get());
+    return copy;
+}
+
+constexpr exprlex::text_unit counted_units[] = {exprlex::text_unit::code_points,
+                                                exprlex::text_unit::utf16};
+
+// Maps every offset of text in order, each twice, and then one past the end,
+// against the reference.
+void expect_every_offset(const std::string& text) {
+    const std::unique_ptr<char[]> copy = exact_copy(text);
+    const std::string_view view(copy.get(), text.size());
+    for (const exprlex::text_unit unit : counted_units) {
+        byte_map want(view, unit);
+        exprlex::unit_map got(view, unit);
+        for (std::size_t offset = 0; offset <= text.size() + 1; ++offset) {
+            const std::size_t expected = want(offset);
+            ASSERT_EQ(got(offset), expected) << "offset " << offset;
+            ASSERT_EQ(got(offset), expected) << "offset " << offset << " again";
+        }
+    }
+}
+
+// Texts of 40 bytes in which one byte at every position takes every value,
+// amid ASCII and amid whole characters of each length, so that every value
+// falls at every place of an eight-byte word and of a character.
+TEST(TextUnits, EveryByteValueAtEveryPlace) {
+    const std::vector<std::string> backgrounds = {
+        std::string(40, 'x'),
+        [] {
+            std::string s;
+            while (s.size() < 40) {
+                s += "\xc3\xa9";
+            }
+            return s;
+        }(),
+        [] {
+            std::string s = "a";
+            while (s.size() < 40) {
+                s += "\xe5\xad\x97";
+            }
+            return s.substr(0, 40);
+        }(),
+        [] {
+            std::string s = "ab";
+            while (s.size() < 40) {
+                s += "\xf0\x9d\x91\xa5";
+            }
+            return s.substr(0, 40);
+        }(),
+        "x = \xc3\xa9t\xe5\xad\x97 + 'y\xf0\x9d\x91\xa5z' \xc3\xbc\xc3\x9f 12 / \xd0\xb6\xce\xbb",
+    };
+    for (const std::string& background : backgrounds) {
+        for (std::size_t at = 0; at < background.size(); ++at) {
+            for (unsigned value = 0; value < 256; ++value) {
+                std::string text = background;
+                text[at] = static_cast<char>(value);
+                SCOPED_TRACE(::testing::Message() << "byte " << at << " = " << std::hex << value
+                                                  << " in " << background);
+                expect_every_offset(text);
+                if (::testing::Test::HasFatalFailure()) {
+                    return;
+                }
+            }
+        }
+    }
+}
+
+// Every lead byte with every byte after it, at every place of two words,
+// followed by continuation bytes, and cut short by the end of the text.
+TEST(TextUnits, EveryLeadWithEverySecondByte) {
+    for (std::size_t at = 0; at < 16; ++at) {
+        for (unsigned lead = 0xc0; lead < 256; ++lead) {
+            for (unsigned second = 0; second < 256; ++second) {
+                std::string text(at, 'q');
+                text += static_cast<char>(lead);
+                text += static_cast<char>(second);
+                text +=
+                    "\x80\xbf"
+                    "abcdefghijklmnop";
+                SCOPED_TRACE(::testing::Message()
+                             << std::hex << lead << ' ' << second << " at " << std::dec << at);
+                expect_every_offset(text);
+                expect_every_offset(text.substr(0, at + 3));
+                if (::testing::Test::HasFatalFailure()) {
+                    return;
+                }
+            }
+        }
+    }
+}
+
+// Random texts of ASCII runs long and short, whole characters and stray,
+// overlong, surrogate and cut-off bytes, mapped at every offset in order,
+// then at offsets in any order, call for call against the reference.
 TEST(TextUnits, MapsEveryOffsetOfRandomTexts) {
     std::mt19937 random(20270101);
-    const std::vector<std::string> pieces = {"a",
-                                             "x + y ",
-                                             "abcdefghijklmnopq",
-                                             "\xc3\xa9",
-                                             "\xe2\x82\xac",
-                                             "\xf0\x9f\x98\x80",
-                                             "\xc3",
-                                             "\x80",
-                                             "\xed\xa0\x80",
-                                             "\xff",
-                                             "\n"};
-    for (int round = 0; round < 300; ++round) {
+    const std::vector<std::string> pieces = {
+        "a",
+        "x + y ",
+        "abcdefghijklmnopq",
+        "abcdefghijklmnopqrstuvwxyz0123456789",
+        "\xc3\xa9",
+        "\xe2\x82\xac",
+        "\xf0\x9f\x98\x80",
+        "\xf4\x8f\xbf\xbf",
+        "\xe0\xa0\x80",
+        "\xed\x9f\xbf",
+        "\xf0\x90\x80\x80",
+        "\xc2\x80",
+        "\xc3",
+        "\xe2\x82",
+        "\xf0\x9f\x98",
+        "\x80",
+        "\xbf",
+        "\xed\xa0\x80",
+        "\xe0\x80\x80",
+        "\xf0\x80\x80\x80",
+        "\xf4\x90\x80\x80",
+        "\xc0\x80",
+        "\xc1\xbf",
+        "\xf5\x80\x80\x80",
+        "\xff",
+        "\xfe",
+        "\n",
+    };
+    for (int round = 0; round < 2000; ++round) {
         std::string text;
-        const int count = static_cast<int>(random() % 24);
+        const int count = static_cast<int>(random() % 40);
         for (int i = 0; i < count; ++i) {
             text += pieces[random() % pieces.size()];
         }
         SCOPED_TRACE(text);
+        const std::unique_ptr<char[]> copy = exact_copy(text);
+        const std::string_view view(copy.get(), text.size());
         for (const exprlex::text_unit unit :
              {exprlex::text_unit::bytes, exprlex::text_unit::code_points,
               exprlex::text_unit::utf16}) {
             const std::vector<std::size_t> want = reference_map(text, unit);
-            exprlex::unit_map in_order(text, unit);
+            exprlex::unit_map in_order(view, unit);
             for (std::size_t offset = 0; offset <= text.size(); ++offset) {
                 ASSERT_EQ(in_order(offset), want[offset]) << "offset " << offset;
                 ASSERT_EQ(in_order(offset), want[offset]) << "offset " << offset << " again";
             }
             EXPECT_EQ(in_order(text.size() + 5), want.back());
-            exprlex::unit_map any_order(text, unit);
-            for (int i = 0; i < 20; ++i) {
-                const std::size_t offset = random() % (text.size() + 1);
-                ASSERT_EQ(any_order(offset), want[offset]) << "offset " << offset;
+            // Steps forward of any length, and back, as callers make them.
+            byte_map reference(view, unit);
+            exprlex::unit_map any_order(view, unit);
+            std::size_t offset = 0;
+            for (int i = 0; i < 40; ++i) {
+                offset = random() % 4 == 0 ? random() % (text.size() + 2) : offset + random() % 20;
+                ASSERT_EQ(any_order(offset), reference(offset)) << "offset " << offset;
             }
         }
     }

@@ -3,9 +3,30 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace exprlex {
+
+namespace detail {
+
+/// The eight bytes at p as one word, the first in the lowest byte.
+inline std::uint64_t load_low_first(const unsigned char* p) noexcept {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+#else
+    std::uint64_t word = 0;
+    for (int i = 7; i >= 0; --i) {
+        word = (word << 8) | p[i];
+    }
+    return word;
+#endif
+}
+
+}  // namespace detail
 
 /// What a column or a mapped offset counts.
 enum class text_unit : unsigned char {
@@ -36,9 +57,40 @@ class unit_map {
     /// end; an offset inside a well-formed sequence counts its character
     /// whole. Offsets taken in non-decreasing order cost the bytes between
     /// them; a smaller one starts again from the first byte.
-    std::size_t operator()(std::size_t offset) noexcept;
+    std::size_t operator()(std::size_t offset) noexcept {
+        // A step of up to eight ASCII bytes ahead, as from one token to the
+        // next, is counted here; any other goes the whole way.
+        if (offset >= position_ && unit_ != text_unit::bytes) {
+            const std::size_t step = offset - position_;
+            if (step == 0) {
+                return units_;
+            }
+            if (step <= 8 && text_.size() - position_ >= 8 && ascii_prefix(step)) {
+                position_ = offset;
+                units_ += step;
+                last_start_ = offset - 1;
+                return units_;
+            }
+        }
+        return walk(offset);
+    }
 
   private:
+    // Whether the first step (1 to 8) of the eight bytes at position_ are ASCII.
+    bool ascii_prefix(std::size_t step) const noexcept {
+        const auto* const p = reinterpret_cast<const unsigned char*>(text_.data()) + position_;
+        const std::uint64_t word = detail::load_low_first(p);
+        const std::uint64_t first =
+            step == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * step)) - 1;
+        return (word & first & 0x8080808080808080u) == 0;
+    }
+
+    // The units before offset, from where the map stands or from the start.
+    std::size_t walk(std::size_t offset) noexcept;
+    // Counts the characters from position_ that begin before offset, but
+    // for the last few bytes of the text.
+    void walk_words(std::size_t offset) noexcept;
+
     std::string_view text_;
     text_unit unit_;
     /// Bytes counted so far; always at the end of a character.

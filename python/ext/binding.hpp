@@ -47,10 +47,39 @@ inline bool ready(PyObject* str) {
 // bytes as raw is. Null with an error set on failure.
 PyObject* unescape_object(PyObject* raw);
 
+// A block of bytes that grows as needed and is kept for the next use.
+class byte_buffer {
+  public:
+    byte_buffer() = default;
+    byte_buffer(const byte_buffer&) = delete;
+    byte_buffer& operator=(const byte_buffer&) = delete;
+    ~byte_buffer() { std::free(data_); }
+
+    char* data() { return data_; }
+    // Room for n bytes; false with MemoryError set when there is no memory for it.
+    bool reserve(std::size_t n);
+    // Frees the block if it is larger than keep bytes.
+    void trim(std::size_t keep);
+
+  private:
+    char* data_ = nullptr;
+    std::size_t room_ = 0;
+};
+
+// Writes the UTF-8 form of a str that is not all ASCII into out, and its
+// size; false with an error set: UnicodeEncodeError for a lone surrogate,
+// as str.encode gives.
+bool utf8_of(PyObject* str, byte_buffer& out, std::size_t& size);
+
+// The str of well-formed UTF-8 (as the UTF-8 form of a str and the parts of
+// it that hold whole characters are), or null with MemoryError.
+PyObject* str_of_utf8(const char* data, std::size_t size);
+
 // A text argument as the lexer reads it: the bytes of a bytes-like object, or
 // the UTF-8 form of a str. Holds what it reads from: a reference to the
 // object, the buffer export of a bytes-like one (so that it cannot be resized
-// or closed meanwhile), and the encoded form of a str that is not all ASCII.
+// or closed meanwhile), and and the UTF-8 form of a str that is not all ASCII, whose
+// memory a text_source keeps for the next text if it is not large.
 class text_source {
   public:
     enum class form : std::uint8_t {
@@ -78,7 +107,8 @@ class text_source {
 
   private:
     PyObject* object_ = nullptr;
-    PyObject* encoded_ = nullptr;
+    // The UTF-8 form of a str that is not all ASCII.
+    byte_buffer encoded_;
     Py_buffer buffer_{};
     bool buffered_ = false;
     const char* data_ = nullptr;

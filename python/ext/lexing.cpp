@@ -30,13 +30,11 @@ bool text_source::open(PyObject* obj, const char* function, bool allow_str) {
             size_ = static_cast<std::size_t>(PyUnicode_GET_LENGTH(obj));
         } else {
             // Lone surrogates have no UTF-8 form: UnicodeEncodeError, as str.encode gives.
-            encoded_ = PyUnicode_AsUTF8String(obj);
-            if (encoded_ == nullptr) {
+            if (!utf8_of(obj, encoded_, size_)) {
                 return false;
             }
             form_ = form::mapped;
-            data_ = PyBytes_AS_STRING(encoded_);
-            size_ = static_cast<std::size_t>(PyBytes_GET_SIZE(encoded_));
+            data_ = encoded_.data();
         }
     } else if (PyObject_CheckBuffer(obj)) {
         if (PyObject_GetBuffer(obj, &buffer_, PyBUF_SIMPLE) < 0) {
@@ -62,7 +60,9 @@ void text_source::close() {
         PyBuffer_Release(&buffer_);
         buffered_ = false;
     }
-    Py_CLEAR(encoded_);
+    // The memory of the UTF-8 form is kept for the next text, whose writes
+    // then meet no page faults, unless it is large.
+    encoded_.trim(std::size_t{16} << 20);
     Py_CLEAR(object_);
     data_ = nullptr;
     size_ = 0;
@@ -189,9 +189,8 @@ class lexer {
         PyObject* text = nullptr;
         PyObject* value = nullptr;
         if (it.view.escaped) {
-            text =
-                bytes ? PyBytes_FromStringAndSize(t.data(), static_cast<Py_ssize_t>(t.size()))
-                      : PyUnicode_DecodeUTF8(t.data(), static_cast<Py_ssize_t>(t.size()), "strict");
+            text = bytes ? PyBytes_FromStringAndSize(t.data(), static_cast<Py_ssize_t>(t.size()))
+                         : str_of_utf8(t.data(), t.size());
             // The text is the value already: keep the token from resolving it again.
             Py_XINCREF(text);
             value = text;
@@ -280,10 +279,20 @@ class lexer {
                                              static_cast<Py_ssize_t>(it.view.text.size()));
         }
         if (source_.kind() == text_source::form::mapped && places_.whole(it.view.text)) {
-            // Decoding the bytes is cheaper than cutting a str of wide characters.
-            return PyUnicode_DecodeUTF8(it.view.text.data(),
-                                        static_cast<Py_ssize_t>(it.view.text.size()), "strict");
+            const std::size_t n = it.view.text.size();
+            if (it.text_end - it.text_begin == n && n != 0) {
+                // Whole characters, as many as bytes: ASCII, made as a cut of an ASCII str is.
+                if (n == 1) {
+                    return PyUnicode_FromOrdinal(static_cast<unsigned char>(it.view.text[0]));
+                }
+                PyObject* text = PyUnicode_New(static_cast<Py_ssize_t>(n), 127);
+                if (text != nullptr) {
+                    std::memcpy(PyUnicode_1BYTE_DATA(text), it.view.text.data(), n);
+                }
+                return text;
+            }
         }
+        // Cutting the str costs less than decoding the bytes of its characters.
         return PyUnicode_Substring(source_.object(), static_cast<Py_ssize_t>(it.text_begin),
                                    static_cast<Py_ssize_t>(it.text_end));
     }

@@ -377,7 +377,7 @@ PyObject* unescaped(std::string_view raw, bool as_str) {
         const auto size = static_cast<Py_ssize_t>(value.size());
         // Resolving escapes keeps UTF-8 whole: a backslash goes with one byte,
         // and only n, r and t become other characters.
-        return as_str ? PyUnicode_DecodeUTF8(value.data(), size, "strict")
+        return as_str ? str_of_utf8(value.data(), value.size())
                       : PyBytes_FromStringAndSize(value.data(), size);
     } catch (const std::bad_alloc&) {
         return PyErr_NoMemory();

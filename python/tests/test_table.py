@@ -133,6 +133,34 @@ def test_lone_surrogates_cannot_be_encoded():
     for f in (exprlex.scan, exprlex.tokenize, exprlex.unescape):
         with pytest.raises(UnicodeEncodeError):
             f("a \ud800 b")
+    # Wherever it stands, in a str of two or of four bytes a character.
+    for wide in ("", "\U0001d465"):
+        for at in range(40):
+            text = wide + "x" * at + "\udfff" + "y" * 20
+            with pytest.raises(UnicodeEncodeError):
+                exprlex.scan(text)
+
+
+@pytest.mark.parametrize("char", ["é", "ÿ", "ж", "字", "\uffff", "😀", "\U0010ffff"])
+def test_non_ascii_characters_at_every_place_of_a_str(char):
+    """A character of each width of str and of each length of UTF-8, at every
+    place of the first groups of characters the str is encoded by, inside a
+    string, a comment and outside both: the str form is the bytes form mapped."""
+    for at in range(40):
+        for text in (
+            "'" + "a" * at + char + "' + b # " + char * 3 + "c" * at + char,
+            "x" * at + char + " + " + char + char + "y",
+            char * at + " 'q" + char + "' z",
+            "'\\n" + "é" * at + char + "\\" + char + "' + 'e\\'" + char * at + "'",
+        ):
+            want = [str_form(text, t) for t in exprlex.scan(text.encode())]
+            assert list(exprlex.scan(text)) == want, (at, text)
+            tokens, ok = exprlex.tokenize(text)
+            assert [(t.kind, t.offset, t.end) for t in tokens] == [(t.kind, t.offset, t.end) for t in want[: len(tokens)]]
+            # A string's text from tokenize is its value, made from the resolved bytes.
+            assert [t.text for t in tokens if t.kind == Kind.string] == [
+                exprlex.unescape(t.text) for t in want[: len(tokens)] if t.kind == Kind.string
+            ]
 
 
 def test_ascii_str_is_the_bytes_form_decoded():

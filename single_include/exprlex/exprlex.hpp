@@ -531,6 +531,25 @@ const char* kind_family(token_kind kind);
 
 namespace exprlex {
 
+namespace detail {
+
+/// The eight bytes at p as one word, the first in the lowest byte.
+inline std::uint64_t load_low_first(const unsigned char* p) noexcept {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+#else
+    std::uint64_t word = 0;
+    for (int i = 7; i >= 0; --i) {
+        word = (word << 8) | p[i];
+    }
+    return word;
+#endif
+}
+
+}  // namespace detail
+
 /// What a column or a mapped offset counts.
 enum class text_unit : unsigned char {
     bytes,        ///< bytes of the text, as offsets are
@@ -560,9 +579,40 @@ class unit_map {
     /// end; an offset inside a well-formed sequence counts its character
     /// whole. Offsets taken in non-decreasing order cost the bytes between
     /// them; a smaller one starts again from the first byte.
-    std::size_t operator()(std::size_t offset) noexcept;
+    std::size_t operator()(std::size_t offset) noexcept {
+        // A step of up to eight ASCII bytes ahead, as from one token to the
+        // next, is counted here; any other goes the whole way.
+        if (offset >= position_ && unit_ != text_unit::bytes) {
+            const std::size_t step = offset - position_;
+            if (step == 0) {
+                return units_;
+            }
+            if (step <= 8 && text_.size() - position_ >= 8 && ascii_prefix(step)) {
+                position_ = offset;
+                units_ += step;
+                last_start_ = offset - 1;
+                return units_;
+            }
+        }
+        return walk(offset);
+    }
 
   private:
+    // Whether the first step (1 to 8) of the eight bytes at position_ are ASCII.
+    bool ascii_prefix(std::size_t step) const noexcept {
+        const auto* const p = reinterpret_cast<const unsigned char*>(text_.data()) + position_;
+        const std::uint64_t word = detail::load_low_first(p);
+        const std::uint64_t first =
+            step == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * step)) - 1;
+        return (word & first & 0x8080808080808080u) == 0;
+    }
+
+    // The units before offset, from where the map stands or from the start.
+    std::size_t walk(std::size_t offset) noexcept;
+    // Counts the characters from position_ that begin before offset, but
+    // for the last few bytes of the text.
+    void walk_words(std::size_t offset) noexcept;
+
     std::string_view text_;
     text_unit unit_;
     /// Bytes counted so far; always at the end of a character.
@@ -4407,12 +4457,181 @@ inline std::size_t sequence_length(const unsigned char* p, std::size_t left) noe
     return 0;
 }
 
-// Whether the eight bytes at p are all ASCII, for skipping plain text a word
-// at a time.
-inline bool ascii_word(const unsigned char* p) noexcept {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return (word & 0x8080808080808080u) == 0;
+inline constexpr std::uint64_t byte_tops = 0x8080808080808080u;
+
+// The number of bytes marked in a mask of high bits.
+constexpr unsigned count_marked(std::uint64_t marks) noexcept {
+    return static_cast<unsigned>(((marks >> 7) * 0x0101010101010101u) >> 56);
+}
+
+// The index of the first and of the last byte marked in a mask of high
+// bits that is not zero.
+inline std::size_t first_marked(std::uint64_t marks) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<std::size_t>(__builtin_ctzll(marks)) / 8;
+#else
+    std::size_t i = 0;
+    while ((marks & 0x80u) == 0) {
+        marks >>= 8;
+        ++i;
+    }
+    return i;
+#endif
+}
+
+inline std::size_t last_marked(std::uint64_t marks) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<std::size_t>(63 - __builtin_clzll(marks)) / 8;
+#else
+    std::size_t i = 7;
+    while ((marks & (0x80ull << 56)) == 0) {
+        marks <<= 8;
+        --i;
+    }
+    return i;
+#endif
+}
+
+// What the rule needs to know of the bytes of a word, each mask marking
+// bytes by their high bit.
+struct word_marks {
+    std::uint64_t continuations = 0;
+    // Leads of two bytes and more, of three and more, of four.
+    std::uint64_t leads = 0;
+    std::uint64_t three_up = 0;
+    std::uint64_t four_up = 0;
+    std::uint64_t four = 0;
+    // C0 and C1, which lead overlong forms, and F5 to FF, which lead nothing.
+    std::uint64_t no_lead = 0;
+    // The leads whose second byte has a narrower range: A0 to BF after E0,
+    // 80 to 9F after ED, 90 to BF after F0, 80 to 8F after F4.
+    std::uint64_t e0 = 0;
+    std::uint64_t ed = 0;
+    std::uint64_t f0 = 0;
+    std::uint64_t f4 = 0;
+};
+
+// Bit 7 - k of every byte of w, moved to its bit 7.
+constexpr std::uint64_t bit_of(std::uint64_t w, unsigned k) noexcept {
+    return (w << k) & byte_tops;
+}
+
+// The continuation bytes and the leads of w, which say where continuation
+// bytes belong.
+[[gnu::always_inline]] inline word_marks mark_leads(std::uint64_t w) noexcept {
+    word_marks m;
+    const std::uint64_t high = w & byte_tops;
+    m.continuations = high & ~bit_of(w, 1);
+    m.leads = high & bit_of(w, 1);
+    m.three_up = m.leads & bit_of(w, 2);
+    m.four_up = m.three_up & bit_of(w, 3);
+    return m;
+}
+
+// All the marks of w.
+[[gnu::always_inline]] inline word_marks mark_word(std::uint64_t w) noexcept {
+    const auto bit = [w](unsigned k) { return bit_of(w, k); };
+    word_marks m = mark_leads(w);
+    m.four = m.four_up & ~bit(4);
+    const std::uint64_t two = m.leads & ~m.three_up;
+    const std::uint64_t three = m.three_up & ~m.four_up;
+    m.no_lead = (m.four_up & bit(4)) | (two & ~(bit(3) | bit(4) | bit(5) | bit(6))) |
+                (m.four & bit(5) & (bit(6) | bit(7)));
+    m.e0 = three & ~(bit(4) | bit(5) | bit(6) | bit(7));
+    m.ed = three & bit(4) & bit(5) & ~bit(6) & bit(7);
+    m.f0 = m.four & ~(bit(5) | bit(6) | bit(7));
+    m.f4 = m.four & bit(5) & ~bit(6) & ~bit(7);
+    return m;
+}
+
+// The bytes of w equal to c.
+constexpr std::uint64_t equal_bytes(std::uint64_t w, unsigned char c) noexcept {
+    const std::uint64_t x = w ^ (0x0101010101010101u * c);
+    return ~(((x & ~byte_tops) + ~byte_tops) | x) & byte_tops;
+}
+
+// The bytes after which the rule asks more than continuation bytes where
+// leads want them: C0, C1, E0, ED and F0 to FF. Text without them, as most
+// scripts are written, is judged by where its continuation bytes are alone.
+constexpr std::uint64_t special_bytes(std::uint64_t w) noexcept {
+    return equal_bytes(w & ~0x0101010101010101u, 0xc0) | equal_bytes(w, 0xe0) |
+           equal_bytes(w, 0xed) | (w & bit_of(w, 1) & bit_of(w, 2) & bit_of(w, 3));
+}
+
+// The continuation bytes that the leads of m and of the word before want
+// in m's word.
+constexpr std::uint64_t wanted_by(const word_marks& m, const word_marks& before) noexcept {
+    return (m.leads << 8 | before.leads >> 56) | (m.three_up << 16 | before.three_up >> 48) |
+           (m.four_up << 24 | before.four_up >> 40);
+}
+
+// The bytes of w (marked m) that break the rule, given the marks of the word
+// before it (none for a word that begins at the start of a character): a
+// continuation byte that no lead wants, a lead's byte that is no
+// continuation, a byte that leads nothing, a second byte out of its range.
+// A lead's bytes past the word are not judged.
+[[gnu::always_inline]] inline std::uint64_t breaks(std::uint64_t w, const word_marks& m,
+                                                   const word_marks& before) noexcept {
+    const auto after = [](std::uint64_t here, std::uint64_t earlier, unsigned bytes) {
+        return here << (8 * bytes) | earlier >> (64 - 8 * bytes);
+    };
+    const std::uint64_t bit_5 = bit_of(w, 2);
+    const std::uint64_t bit_5_or_4 = bit_5 | bit_of(w, 3);
+    const std::uint64_t out_of_range =
+        (after(m.e0, before.e0, 1) & ~bit_5) | (after(m.ed, before.ed, 1) & bit_5) |
+        (after(m.f0, before.f0, 1) & ~bit_5_or_4) | (after(m.f4, before.f4, 1) & bit_5_or_4);
+    return (m.continuations ^ wanted_by(m, before)) | m.no_lead | out_of_range;
+}
+
+// The bytes of the word after m that the last character of m's word still
+// wants (the first 0 to 3).
+constexpr std::uint64_t running_on(const word_marks& m) noexcept {
+    return m.leads >> 56 | m.three_up >> 48 | m.four_up >> 40;
+}
+
+// Counts the 64 bytes at p, which begin at the start of a character and
+// have 8 more after them, where they are well-formed UTF-8: their units
+// (four-byte characters counted twice with utf16), where the last character
+// that begins in them begins, and the bytes to its end (64 to 67); 0 when
+// any of them is not well-formed. The words of a block are judged each
+// beside the one before, not waiting on each other.
+inline std::size_t read_block(const unsigned char* p, bool utf16, std::size_t& units,
+                              std::size_t& last) noexcept {
+    word_marks before;
+    std::uint64_t broken = 0;
+    std::uint64_t special = 0;
+    std::size_t starts = 0;
+    for (unsigned k = 0; k < 8; ++k) {
+        const std::uint64_t w = detail::load_low_first(p + 8 * k);
+        const word_marks m = mark_leads(w);
+        broken |= m.continuations ^ wanted_by(m, before);
+        special |= special_bytes(w);
+        starts += 8 - count_marked(m.continuations);
+        before = m;
+    }
+    // The word after shows the end of the last character.
+    const std::uint64_t next = detail::load_low_first(p + 64);
+    const std::uint64_t run_on = running_on(before);
+    broken |= run_on & ~mark_leads(next).continuations;
+    std::size_t fours = 0;
+    if (special != 0 && broken == 0) {
+        // The block again, by the whole rule.
+        before = word_marks{};
+        for (unsigned k = 0; k < 8; ++k) {
+            const std::uint64_t w = detail::load_low_first(p + 8 * k);
+            const word_marks m = mark_word(w);
+            broken |= breaks(w, m, before);
+            fours += count_marked(m.four);
+            before = m;
+        }
+        broken |= breaks(next, mark_word(next), before) & run_on;
+    }
+    if (broken != 0) {
+        return 0;
+    }
+    units = starts + (utf16 ? fours : 0);
+    last = 56 + last_marked(~before.continuations & byte_tops);
+    return 64 + count_marked(run_on);
 }
 
 // The units of the character of length bytes (0 for a byte of no sequence).
@@ -4434,7 +4653,7 @@ inline std::size_t count_units(std::string_view text, text_unit unit) noexcept {
     return map(text.size());
 }
 
-inline std::size_t unit_map::operator()(std::size_t offset) noexcept {
+inline std::size_t unit_map::walk(std::size_t offset) noexcept {
     if (offset > text_.size()) {
         offset = text_.size();
     }
@@ -4450,31 +4669,93 @@ inline std::size_t unit_map::operator()(std::size_t offset) noexcept {
         units_ = 0;
         last_start_ = 0;
     }
+    walk_words(offset);
+    // The last bytes of the text, by the same rule.
     const auto* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
+    while (position_ < offset) {
+        last_start_ = position_;
+        const std::size_t length = sequence_length(bytes + position_, text_.size() - position_);
+        units_ += units_of(length, unit_);
+        position_ += length == 0 ? 1 : length;
+    }
+    return units_;
+}
+
+inline void unit_map::walk_words(std::size_t offset) noexcept {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
+    const std::size_t size = text_.size();
+    const bool utf16 = unit_ == text_unit::utf16;
     std::size_t at = position_;
     std::size_t units = units_;
     std::size_t last = last_start_;
-    while (at < offset) {
-        if (offset - at >= 8 && ascii_word(bytes + at)) {
-            last = at + 7;
-            at += 8;
-            units += 8;
+    // Whether the last step went over 16 ASCII bytes or more.
+    bool long_run = false;
+    // Where a block may next be judged whole, after one found mostly ASCII.
+    std::size_t next_block = at;
+    while (at < offset && size - at >= 8) {
+        const std::size_t wanted = offset - at;
+        const std::uint64_t w = detail::load_low_first(bytes + at);
+        const std::uint64_t high = w & byte_tops;
+        if (high == 0) {
+            // A long ASCII run goes sixteen bytes a step, and then 64.
+            std::size_t n = wanted < 8 ? wanted : 8;
+            if (wanted >= 16 && (detail::load_low_first(bytes + at + 8) & byte_tops) == 0) {
+                n = 16;
+                // In a run of ASCII that has gone 16 bytes a step, 64 at a time.
+                if (wanted >= 64 && long_run) {
+                    std::uint64_t any = 0;
+                    for (unsigned k = 2; k < 8; ++k) {
+                        any |= detail::load_low_first(bytes + at + 8 * k);
+                    }
+                    n = (any & byte_tops) == 0 ? 64 : 16;
+                }
+            }
+            long_run = n >= 16;
+            at += n;
+            units += n;
+            last = at - 1;
             continue;
         }
+        long_run = false;
+        // The ASCII bytes before the first other one, then that one.
+        const std::size_t ascii = first_marked(high);
+        if (ascii >= wanted) {
+            at += wanted;
+            units += wanted;
+            last = at - 1;
+            break;
+        }
+        at += ascii;
+        units += ascii;
+        if (offset - at >= 64 && size - at >= 72 && at >= next_block) {
+            // Text that is mostly not ASCII goes a block of 64 bytes a step,
+            // judged whole.
+            std::size_t other = 0;
+            for (unsigned k = 0; k < 8; ++k) {
+                other += count_marked(detail::load_low_first(bytes + at + 8 * k) & byte_tops);
+            }
+            if (other >= 32) {
+                std::size_t block_units = 0;
+                std::size_t block_last = 0;
+                const std::size_t step = read_block(bytes + at, utf16, block_units, block_last);
+                if (step != 0) {
+                    units += block_units;
+                    last = at + block_last;
+                    at += step;
+                    continue;
+                }
+            }
+            next_block = at + 64;
+        }
+        // A character by the exact rule.
         last = at;
-        if (bytes[at] < 0x80) {
-            ++at;
-            ++units;
-            continue;
-        }
-        const std::size_t length = sequence_length(bytes + at, text_.size() - at);
+        const std::size_t length = sequence_length(bytes + at, size - at);
         units += units_of(length, unit_);
         at += length == 0 ? 1 : length;
     }
     position_ = at;
     units_ = units;
     last_start_ = last;
-    return units;
 }
 
 }  // namespace exprlex
