@@ -3445,6 +3445,28 @@ struct trivia_start_table {
 
 inline constexpr trivia_start_table trivia_table{};
 
+// The start table of a walk that hands out comments and blanks, where each
+// token ends just before the next begins: the info words less one, as the
+// distance taken is to the next token's first byte, and apart from them
+// where each view begins, so that each is one load by the byte.
+struct abutting_start_table {
+    std::uint64_t info[256];
+    std::uint64_t inner[256];
+
+    constexpr abutting_start_table() noexcept : info(), inner() {
+        for (unsigned c = 0; c < 256; ++c) {
+            info[c] = trivia_table.start[c].info - 1;
+            inner[c] = trivia_table.start[c].inner;
+        }
+    }
+};
+
+inline constexpr abutting_start_table abutting_table{};
+
+// The tokens a walk with both options takes at a time: eight, as its blocks
+// hold twice the tokens, so that the loop's end is mispredicted less often.
+constexpr unsigned abutting_group = 8;
+
 // The keys of the pairs differ, so that the table holds each.
 constexpr bool pair_keys_differ() noexcept {
     unsigned seen = 0;
@@ -3465,6 +3487,38 @@ constexpr bool pair_keys_differ() noexcept {
 }
 static_assert(pair_keys_differ(), "two pairs share a key of the walk's table");
 
+#ifdef EXPRLEX_AVX2_BLOCKS
+// Called only with first and last from a block's masks with both comments and
+// blanks as tokens, count their tokens, and room at out for count entries
+// and seven more; the walk's first part, by tzcnt. There the block's tokens
+// abut from the first to the last, so that each ends where the next begins
+// and only the last one's end is taken from the last mask: one bit a token.
+// The end of a last token at bit 63 is 64, no bit at all.
+EXPRLEX_BULK_INLINE void walk_abutting(const char* p, std::uint64_t first, std::uint64_t last,
+                                       unsigned count, batch_entry* out,
+                                       std::uintptr_t shift) noexcept {
+    std::uint64_t bounds = first | ((std::uint64_t{1} << high_bit(last | 1)) << 1);
+    std::uint64_t i = low_bit_or_64(bounds);
+    bounds &= bounds - 1;
+    for (batch_entry* e = out; e < out + count; e += abutting_group) {
+        for (unsigned k = 0; k < abutting_group; ++k) {
+            // low_bit_or_64 as a full word, which a pointer adds with no extension.
+            std::uint64_t next;
+            __asm__("{xorl %k0, %k0|xor %k0, %k0}\n\t{tzcntq %1, %0|tzcnt %0, %1}"
+                    : "=&r"(next)
+                    : "r"(bounds)
+                    : "cc");
+            bounds &= bounds - 1;
+            const unsigned byte = static_cast<unsigned char>(p[i]);
+            e[k].first = reinterpret_cast<const char*>(
+                reinterpret_cast<std::uintptr_t>(p + i + abutting_table.inner[byte]) + shift);
+            e[k].info = abutting_table.info[byte] + (next - i);
+            i = next;
+        }
+    }
+}
+#endif
+
 // The tokens of a block at p, from its masks, into out, each entry pointing
 // shift bytes on from the byte it was read from (the text's own, for a
 // block read from a copy); returns where the next entry goes. Path says
@@ -3482,29 +3536,35 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batc
     const unsigned count = bit_count(t.first);
     std::uint64_t first = t.first;
     std::uint64_t last = t.last;
-    for (batch_entry* e = out; e < out + count; e += 4) {
-        for (unsigned k = 0; k < 4; ++k) {
-            unsigned i = 0;
-            unsigned j = 0;
 #ifdef EXPRLEX_AVX2_BLOCKS
-            if constexpr (Path::has_tzcnt) {
-                i = low_bit_or_64(first);
-                j = low_bit_or_64(last);
-            } else
+    if constexpr (Path::has_tzcnt && Options == (with_comments | with_blanks)) {
+        walk_abutting(p, first, last, count, out, shift);
+    } else
 #endif
-            {
-                i = low_bit(first | top_bit);
-                j = low_bit(last | top_bit);
+        for (batch_entry* e = out; e < out + count; e += 4) {
+            for (unsigned k = 0; k < 4; ++k) {
+                unsigned i = 0;
+                unsigned j = 0;
+#ifdef EXPRLEX_AVX2_BLOCKS
+                if constexpr (Path::has_tzcnt) {
+                    i = low_bit_or_64(first);
+                    j = low_bit_or_64(last);
+                } else
+#endif
+                {
+                    i = low_bit(first | top_bit);
+                    j = low_bit(last | top_bit);
+                }
+                first &= first - 1;
+                last &= last - 1;
+                const unsigned byte = static_cast<unsigned char>(p[i]);
+                const start_info& s =
+                    Options == 0 ? walk_table.start[byte] : trivia_table.start[byte];
+                e[k].first = reinterpret_cast<const char*>(
+                    reinterpret_cast<std::uintptr_t>(p + i + s.inner) + shift);
+                e[k].info = s.info + (j - i);
             }
-            first &= first - 1;
-            last &= last - 1;
-            const unsigned byte = static_cast<unsigned char>(p[i]);
-            const start_info& s = Options == 0 ? walk_table.start[byte] : trivia_table.start[byte];
-            e[k].first = reinterpret_cast<const char*>(
-                reinterpret_cast<std::uintptr_t>(p + i + s.inner) + shift);
-            e[k].info = s.info + (j - i);
         }
-    }
     out += count;
     // Pairs and strings with escapes are few: their tokens are mended
     // afterwards, found by counting the tokens before them. Many texts have
@@ -3561,6 +3621,11 @@ namespace detail {
 // from before it, three more that its walk writes past them, and one for a
 // step after it.
 constexpr std::ptrdiff_t block_entries = 69;
+
+// The same with comments and blanks as tokens, whose walk may write up to
+// seven entries past the block's tokens.
+template <unsigned Options>
+constexpr std::ptrdiff_t block_entries_with = Options == 0 ? block_entries : block_entries + 4;
 
 // Called only with c.p where the bulk path stopped, inside what carry holds
 // open: a comment, or a token that goes on into the text's last bytes,
@@ -3751,7 +3816,7 @@ template <class Path, unsigned Options = 0>
 EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
                                              const batch_entry* batch_end) noexcept {
     const char* p = c.p;
-    const batch_entry* const room = batch_end - block_entries;
+    const batch_entry* const room = batch_end - block_entries_with<Options>;
     block_carry carry;
     // A run of blanks that reached the end of the block before, as a token.
     const char* open_blanks = nullptr;

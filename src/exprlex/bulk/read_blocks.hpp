@@ -32,6 +32,11 @@ namespace detail {
 // step after it.
 constexpr std::ptrdiff_t block_entries = 69;
 
+// The same with comments and blanks as tokens, whose walk may write up to
+// seven entries past the block's tokens.
+template <unsigned Options>
+constexpr std::ptrdiff_t block_entries_with = Options == 0 ? block_entries : block_entries + 4;
+
 // Called only with c.p where the bulk path stopped, inside what carry holds
 // open: a comment, or a token that goes on into the text's last bytes,
 // which the plain scanners take on from c.p, not from its start again. With
@@ -221,7 +226,7 @@ template <class Path, unsigned Options = 0>
 EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
                                              const batch_entry* batch_end) noexcept {
     const char* p = c.p;
-    const batch_entry* const room = batch_end - block_entries;
+    const batch_entry* const room = batch_end - block_entries_with<Options>;
     block_carry carry;
     // A run of blanks that reached the end of the block before, as a token.
     const char* open_blanks = nullptr;
