@@ -5,10 +5,14 @@ const wasmUrl = new URL('./exprlex.wasm', import.meta.url);
 let memory = null;
 let heap8 = null;
 let heap32 = null;
+// The module's pool of short scans' records, and the block lists read them through.
+let poolView = null;
+let poolBlock = null;
 
 function refreshViews() {
   heap8 = new Uint8Array(memory.buffer);
   heap32 = new Uint32Array(memory.buffer);
+  if (poolBlock !== null) refreshPool();
 }
 
 // The module says when its memory grew, which leaves the old views of it
@@ -112,13 +116,23 @@ export function textError(who, what, x) {
 // The input buffer, room for size bytes at its address; a RangeError when
 // the module's memory cannot hold them.
 export function reserve(size, who) {
+  // The buffer only grows, so a size it holds needs no call.
+  if (size <= inputCapacity) return inputAt;
   // Offsets and sizes in the module are 32-bit.
   const at = size < 2 ** 32 ? wasm.xl_input(size) >>> 0 : 0;
   if (at === 0) {
+    // The module let go of the buffer it had.
+    inputCapacity = -1;
     throw new RangeError(`${who}: the text's ${size} bytes do not fit in the WebAssembly memory (4 GiB at most)`);
   }
+  inputAt = at;
+  inputCapacity = size;
   return at;
 }
+
+// The input buffer's address and the bytes it holds, as the module last gave them.
+let inputAt = 0;
+let inputCapacity = -1;
 
 // The most code units that putText copies by hand.
 const shortText = 64;
@@ -131,8 +145,8 @@ function inputFor(size, who) {
   const at = reserve(size, who);
   // The views of the memory are made anew when it grows (memory.buffer itself costs a call to read).
   if (inputView === null || inputView.buffer !== heap8.buffer || inputView.byteOffset !== at
-      || inputView.length < size) {
-    inputView = new Uint8Array(heap8.buffer, at, size);
+      || inputView.length !== inputCapacity) {
+    inputView = new Uint8Array(heap8.buffer, at, inputCapacity);
   }
   return inputView;
 }
@@ -144,7 +158,7 @@ export function putText(text, who, what = 'text') {
   if (typeof text === 'string') {
     const length = text.length;
     if (length <= shortText) {
-      // A short text is copied by hand while it is ASCII, cheaper than a call of the encoder.
+      // A short text is encoded by hand, cheaper than a call of the encoder.
       const at = reserve(length * 3, who);
       const h = heap8;
       let i = 0;
@@ -154,22 +168,9 @@ export function putText(text, who, what = 'text') {
         h[at + i] = c;
       }
       if (i === length) return { at, size: length, map: false };
+      return { at, size: encodeRest(text, i, h, at + i) - at, map: true };
     }
-    // Three bytes hold a code unit's UTF-8 form, so one pass of the encoder
-    // writes the whole text; it is all ASCII when it took a byte a unit.
-    if (length < 2 ** 30) {
-      const view = inputFor(length * 3, who);
-      const { written } = encoder.encodeInto(text, view);
-      return { at: view.byteOffset, size: written, map: written !== length };
-    }
-    // A text too long for that room: the bytes counted first.
-    let view = inputFor(length, who);
-    const done = encoder.encodeInto(text, view);
-    if (done.read === length) return { at: view.byteOffset, size: length, map: false };
-    const size = encoder.encode(text).length;
-    view = inputFor(size, who);
-    encoder.encodeInto(text, view);
-    return { at: view.byteOffset, size, map: true };
+    return putLong(text, who);
   }
   if (isBytes(text)) {
     const at = reserve(text.length, who);
@@ -177,6 +178,61 @@ export function putText(text, who, what = 'text') {
     return { at, size: text.length, map: false };
   }
   throw textError(who, what, text);
+}
+
+// Writes a string longer than shortText into the input buffer, as putText.
+function putLong(text, who) {
+  const length = text.length;
+  // Three bytes hold a code unit's UTF-8 form, so one pass of the encoder
+  // writes the whole text; it is all ASCII when it took a byte a unit.
+  if (length < 2 ** 30) {
+    const view = inputFor(length * 3, who);
+    const { written } = encoder.encodeInto(text, view);
+    return { at: view.byteOffset, size: written, map: written !== length };
+  }
+  // A text too long for that room: the bytes counted first.
+  let view = inputFor(length, who);
+  const done = encoder.encodeInto(text, view);
+  if (done.read === length) return { at: view.byteOffset, size: done.written, map: done.written !== length };
+  const size = encoder.encode(text).length;
+  view = inputFor(size, who);
+  encoder.encodeInto(text, view);
+  return { at: view.byteOffset, size, map: true };
+}
+
+// Writes the UTF-8 form of a string from code unit i on at h[j], as
+// TextEncoder does (a lone surrogate as U+FFFD), and returns where it ends.
+function encodeRest(text, i, h, j) {
+  const length = text.length;
+  for (; i < length; i++) {
+    let c = text.charCodeAt(i);
+    if (c < 0x80) {
+      h[j++] = c;
+      continue;
+    }
+    if (c < 0x800) {
+      h[j++] = 0xc0 | (c >> 6);
+      h[j++] = 0x80 | (c & 0x3f);
+      continue;
+    }
+    if ((c & 0xf800) === 0xd800) {
+      const d = i + 1 < length ? text.charCodeAt(i + 1) : 0;
+      if (c < 0xdc00 && (d & 0xfc00) === 0xdc00) {
+        const p = 0x10000 + ((c - 0xd800) << 10) + (d - 0xdc00);
+        h[j++] = 0xf0 | (p >> 18);
+        h[j++] = 0x80 | ((p >> 12) & 0x3f);
+        h[j++] = 0x80 | ((p >> 6) & 0x3f);
+        h[j++] = 0x80 | (p & 0x3f);
+        i++;
+        continue;
+      }
+      c = 0xfffd;
+    }
+    h[j++] = 0xe0 | (c >> 12);
+    h[j++] = 0x80 | ((c >> 6) & 0x3f);
+    h[j++] = 0x80 | (c & 0x3f);
+  }
+  return j;
 }
 
 // A typed array of the given length, or a RangeError naming who needed it.
@@ -190,12 +246,13 @@ export function allocate(Type, length, who) {
 
 const outOfMemory = (who) => new RangeError(`${who}: a token of this text does not fit in the WebAssembly memory`);
 
-// Starts the scan of a text; its offsets count what the text's form counts,
-// or bytes when placed, the text already in the input, says so. Options are
-// the scanner's bits, from scanOptions.
-function begin(text, who, stop, owned, placed, options = 0) {
+// Starts the scan of a text and fills its first batch, of records or (arrays)
+// of the three arrays; its offsets count what the text's form counts, or
+// bytes when placed, the text already in the input, says so. Options are the
+// scanner's bits, from scanOptions. Returns the batch's token count.
+function begin(text, who, stop, owned, arrays, placed, options) {
   const { size, map } = placed ?? putText(text, who);
-  wasm.xl_begin(size, map ? 1 : 0, stop ? 1 : 0, owned ? 1 : 0, options);
+  return wasm.xl_scan(size, (map ? 1 : 0) | (stop ? 2 : 0) | (owned ? 4 : 0) | (arrays ? 8 : 0), options, 0);
 }
 
 // The scanner's option bits of a scan's options object: comments, blanks.
@@ -215,50 +272,118 @@ export function scanOptions(options, who) {
   return bits;
 }
 
-// Every token of a text as records, a batch to a chunk, with the texts that
-// the tokenizer owns (strings unescaped, an error at the end with its NUL)
-// when owned is set. Chunks of one batch each leave no large block to grow.
-export function scanRecords(text, who, { stop = false, owned = false, placed = null, options = 0 } = {}) {
+// Every token of a text as records. A short text's are written into the
+// module's pool, after the last short text's, and read there until the pool
+// is full: then the pool's block is copied out for the lists that read it,
+// and the pool starts again. A longer text's records are a chunk for each
+// batch. With owned, the texts that the tokenizer owns (strings unescaped,
+// an error at the end with its NUL).
+export function scanRecords(text, who, stop = false, owned = false, placed = null, options = 0) {
   const string = typeof text === 'string';
   // An empty text has no token: the module is not asked.
   if ((string || isBytes(text)) && text.length === 0) {
-    return { source: text, string, chunks: [], count: 0, ownedTexts: owned ? noTexts : null };
+    return new Run(text, string, noRecords, 0, null, 0, owned ? noTexts : null);
   }
-  begin(text, who, stop, owned, placed, options);
+  const { size, map } = placed ?? putText(text, who);
+  const flags = (map ? 1 : 0) | (stop ? 2 : 0) | (owned ? 4 : 0);
+  if (size > shortBytes) return longRecords(text, string, size, flags, options, who);
+  // A token a byte at most: room for one more than that takes the whole scan.
+  if (poolUsed + (size + 1) * RECORD > poolWords) retirePool();
+  const base = poolUsed;
+  const n = wasm.xl_scan(size, flags | 16, options, base);
+  if (n < 0) throw outOfMemory(who);
+  poolUsed = base + n * RECORD;
+  let ownedTexts = null;
+  if (owned) ownedTexts = wasm.xl_arena_size() > 0 ? ownedFrom(poolBlock.records, base, n, 0, string, null) : noTexts;
+  return new Run(text, string, poolBlock, base, null, n, ownedTexts);
+}
+
+// The records of a text longer than shortBytes, its size bytes already in the input.
+function longRecords(text, string, size, flags, options, who) {
+  const owned = (flags & 4) !== 0;
   const chunks = [];
   let count = 0;
   let ownedTexts = null;
-  for (;;) {
-    const n = wasm.xl_fill(0);
+  for (let n = wasm.xl_scan(size, flags, options, 0); ; n = wasm.xl_fill(0)) {
     if (n < 0) throw outOfMemory(who);
     if (n === 0) break;
     checkCount(count + n, who);
-    const chunk = n < batchSize ? heap32.slice(records, records + n * RECORD) : copy(heap32, records, n * RECORD, Uint32Array, who);
+    const chunk = copy(heap32, records, n * RECORD, Uint32Array, who);
     chunks.push(chunk);
-    if (owned && wasm.xl_arena_size() > 0) {
-      ownedTexts ??= new Map();
-      const arena = wasm.xl_arena() >>> 0;
-      for (let k = 0; k < n; k++) {
-        const r = k * RECORD;
-        if ((chunk[r + KIND] & OWNED) === 0) continue;
-        const bytes = heap8.subarray(arena + chunk[r + TEXT_BEGIN], arena + chunk[r + TEXT_END]);
-        ownedTexts.set(count + k, string ? decoder.decode(bytes) : bytes.slice());
-      }
-    }
+    if (owned && wasm.xl_arena_size() > 0) ownedTexts = ownedFrom(chunk, 0, n, count, string, ownedTexts);
     count += n;
     if (n < batchSize) break;
   }
   // A tokenizer's list has owned tokens, texts of their own or not.
   if (owned) ownedTexts ??= noTexts;
-  return { source: text, string, chunks, count, ownedTexts };
+  if (chunks.length === 0) return new Run(text, string, noRecords, 0, null, 0, ownedTexts);
+  return new Run(text, string, { records: chunks[0] }, 0, chunks, count, ownedTexts);
+}
+
+// The owned texts of the n records of a batch from word base of rec, its
+// first token token number first, added to texts (a new map when null).
+function ownedFrom(rec, base, n, first, string, texts) {
+  const arena = wasm.xl_arena() >>> 0;
+  const out = texts ?? new Map();
+  for (let k = 0; k < n; k++) {
+    const r = base + k * RECORD;
+    if ((rec[r + KIND] & OWNED) === 0) continue;
+    const bytes = heap8.subarray(arena + rec[r + TEXT_BEGIN], arena + rec[r + TEXT_END]);
+    out.set(first + k, string ? decoder.decode(bytes) : bytes.slice());
+  }
+  return out;
+}
+
+// The longest text, in bytes, whose records go to the pool.
+const shortBytes = 1024;
+// The pool in the module's memory, and the block that lists read it through:
+// the pool itself while it is being filled, a copy of it once it is full.
+const poolWords = wasm.xl_pool_words();
+const poolAddress = wasm.xl_pool();
+poolView = new Uint32Array(memory.buffer, poolAddress, poolWords);
+poolBlock = { records: poolView };
+let poolUsed = 0;
+const noRecords = { records: new Uint32Array(0) };
+
+// The views of the pool, when the memory grew.
+function refreshPool() {
+  poolView = new Uint32Array(memory.buffer, poolAddress, poolWords);
+  poolBlock.records = poolView;
+}
+
+// Copies the pool's records out for the lists that read them, and starts it again.
+function retirePool() {
+  poolBlock.records = poolView.slice(0, poolUsed);
+  poolBlock = { records: poolView };
+  poolUsed = 0;
+}
+
+// A scan's records and what its tokens are cut from: the first batch's in
+// block.records from word base, each batch's in chunks when there are more.
+class Run {
+  constructor(source, string, block, base, chunks, count, ownedTexts) {
+    this.source = source;
+    this.string = string;
+    this.block = block;
+    this.base = base;
+    this.chunks = chunks;
+    this.count = count;
+    this.ownedTexts = ownedTexts;
+  }
 }
 
 // The owned texts of a tokenizer's list that has none, never added to.
 const noTexts = new Map();
 
+// The records holding token i of a scan, and where its record starts there.
+function recordsOf(run, i) {
+  return i < batchSize ? run.block.records : run.chunks[i >>> chunkShift];
+}
+const recordAt = (run, i) => (i < batchSize ? run.base + i * RECORD : (i & (batchSize - 1)) * RECORD);
+
 // Field f of record i of a scan: BEGIN, END, TEXT_BEGIN, TEXT_END or KIND
 // (the kind and its flags).
-export const field = (run, i, f) => run.chunks[i >>> chunkShift][(i & (batchSize - 1)) * RECORD + f];
+export const field = (run, i, f) => recordsOf(run, i)[recordAt(run, i) + f];
 
 // A copy of length entries of a view from index at, or a RangeError.
 function copy(view, at, length, Type, who) {
@@ -273,11 +398,10 @@ const noArrays = [Object.freeze(new Uint8Array(0)), Object.freeze(new Uint32Arra
 
 // Every token of a text as the three arrays of scanArrays, in bytes.
 export function scanColumns(text, who, options = 0) {
-  begin(text, who, false, false, null, options);
+  let n = begin(text, who, false, false, true, null, options);
   const batches = [];
   let count = 0;
-  for (;;) {
-    const n = wasm.xl_fill(1);
+  for (;; n = wasm.xl_fill(1)) {
     if (n === 0) break;
     checkCount(count + n, who);
     if (n < batchSize && count === 0) {
@@ -377,38 +501,30 @@ const inspectSymbol = Symbol.for('nodejs.util.inspect.custom');
 // The tokens of a scan: iterable, with their count and each one by its index.
 // Every token read is a new object.
 export class Tokens {
-  #source;
-  #string;
-  #chunks;
-  #count;
-  #ownedTexts;
+  #run;
 
-  constructor(scan) {
-    this.#source = scan.source;
-    this.#string = scan.string;
-    this.#chunks = scan.chunks;
-    this.#count = scan.count;
-    this.#ownedTexts = scan.ownedTexts;
+  constructor(run) {
+    this.#run = run;
   }
 
   get length() {
-    return this.#count;
+    return this.#run.count;
   }
 
   // The token at index i, counted from the end when negative, as Array's at.
   at(i) {
+    const run = this.#run;
     let k = Math.trunc(Number(i)) || 0;
-    if (k < 0) k += this.#count;
-    if (k < 0 || k >= this.#count) return undefined;
-    return this.#token(this.#chunks[k >>> chunkShift], (k & (batchSize - 1)) * RECORD, k);
-  }
-
-  #token(rec, r, i) {
-    return makeToken(rec, r, i, this.#source, this.#string, this.#ownedTexts);
+    if (k < 0) k += run.count;
+    if (k < 0 || k >= run.count) return undefined;
+    const rec = recordsOf(run, k);
+    const r = recordAt(run, k);
+    if (run.ownedTexts !== null) return ownedToken(rec, r, k, run.source, run.string, run.ownedTexts);
+    return run.string ? stringToken(rec, r, run.source) : bytesToken(rec, r, run.source);
   }
 
   [Symbol.iterator]() {
-    return new TokenIterator(this.#chunks, this.#count, this.#source, this.#string, this.#ownedTexts);
+    return new TokenIterator(this.#run);
   }
 
   // JSON.stringify writes the tokens as an array.
@@ -418,66 +534,89 @@ export class Tokens {
 
   // Node's util.inspect (and console.log) shows the tokens, as many as it shows of an array.
   [inspectSymbol](depth, options, inspect) {
-    const limit = Math.min(this.#count, options?.maxArrayLength ?? 100);
+    const count = this.#run.count;
+    const limit = Math.min(count, options?.maxArrayLength ?? 100);
     const shown = Array.from({ length: limit }, (_, i) => this.at(i));
     if (typeof inspect !== 'function') return shown;
-    const more = this.#count - limit;
+    const more = count - limit;
     if (more > 0) shown.push({ [inspectSymbol]: () => `... ${more} more tokens` });
-    return `Tokens(${this.#count}) ${inspect(shown, { ...options, maxArrayLength: limit + 1 })}`;
+    return `Tokens(${count}) ${inspect(shown, { ...options, maxArrayLength: limit + 1 })}`;
   }
 }
 
 // The one-character strings of ASCII, made once: most operators' texts.
 const oneCharacter = Array.from({ length: 128 }, (_, c) => String.fromCharCode(c));
 
-// The token of record r of a chunk, a new object.
-function makeToken(rec, r, i, source, string, ownedTexts) {
+// The token of record r of a scan of a string, a new object.
+function stringToken(rec, r, source) {
   const flags = rec[r + KIND];
   const first = rec[r + TEXT_BEGIN];
   const last = rec[r + TEXT_END];
-  const kind = flags & KIND_MASK;
-  const escaped = (flags & ESCAPED) !== 0;
-  if (ownedTexts !== null) {
-    const text = (flags & OWNED) !== 0 ? ownedTexts.get(i) : cut(source, string, first, last);
-    return new OwnedToken(kind, text, rec[r + BEGIN], rec[r + END], escaped);
-  }
-  return new Token(kind, cut(source, string, first, last), rec[r + BEGIN], rec[r + END], escaped);
+  const text = last - first === 1 ? oneCharacter[source.charCodeAt(first)] ?? source[first] : source.slice(first, last);
+  return new Token(flags & KIND_MASK, text, rec[r + BEGIN], rec[r + END], (flags & ESCAPED) !== 0);
 }
 
-function cut(source, string, first, last) {
-  if (!string) return source.subarray(first, last);
-  if (last - first === 1) return oneCharacter[source.charCodeAt(first)] ?? source[first];
-  return source.slice(first, last);
+// The token of record r of a scan of bytes, its text a view of them.
+function bytesToken(rec, r, source) {
+  const flags = rec[r + KIND];
+  return new Token(flags & KIND_MASK, source.subarray(rec[r + TEXT_BEGIN], rec[r + TEXT_END]), rec[r + BEGIN],
+    rec[r + END], (flags & ESCAPED) !== 0);
 }
 
-// Walks a scan's tokens chunk by chunk, each record at a step of its own.
+// Token i of a tokenizer's list, whose owned texts are kept apart.
+function ownedToken(rec, r, i, source, string, ownedTexts) {
+  const flags = rec[r + KIND];
+  const first = rec[r + TEXT_BEGIN];
+  const last = rec[r + TEXT_END];
+  let text;
+  if ((flags & OWNED) !== 0) text = ownedTexts.get(i);
+  else if (!string) text = source.subarray(first, last);
+  else text = last - first === 1 ? oneCharacter[source.charCodeAt(first)] ?? source[first] : source.slice(first, last);
+  return new OwnedToken(flags & KIND_MASK, text, rec[r + BEGIN], rec[r + END], (flags & ESCAPED) !== 0);
+}
+
+// Walks a scan's tokens record by record, chunk after chunk. One class for
+// every kind of list, so that a loop over lists of strings and of bytes
+// sees one shape. A short text's records are found anew for each token,
+// since a scan made during the walk may copy the pool's block out.
 class TokenIterator {
-  constructor(chunks, count, source, string, ownedTexts) {
-    this.chunks = chunks;
-    this.count = count;
-    this.source = source;
-    this.string = string;
-    this.ownedTexts = ownedTexts;
+  constructor(run) {
+    this.run = run;
+    this.source = run.source;
+    this.string = run.string;
+    this.owned = run.ownedTexts !== null;
+    this.count = run.count;
     this.i = 0;
-    this.rec = chunks[0];
-    this.r = 0;
+    // The chunk being walked, of a list with chunks, which never change.
+    this.rec = run.block.records;
   }
 
   [Symbol.iterator]() {
     return this;
   }
 
+  // One object made at one place, which the compiler can leave out when the loop is compiled with this.
   next() {
     const i = this.i;
-    if (i >= this.count) return { value: undefined, done: true };
-    let r = this.r;
-    if (r === batchSize * RECORD) {
-      this.rec = this.chunks[i >>> chunkShift];
-      r = 0;
+    const done = i >= this.count;
+    let value;
+    if (!done) {
+      this.i = i + 1;
+      const run = this.run;
+      let rec;
+      let r;
+      if (run.chunks === null) {
+        rec = run.block.records;
+        r = run.base + i * RECORD;
+      } else {
+        const k = i & (batchSize - 1);
+        if (k === 0) this.rec = run.chunks[i >>> chunkShift];
+        rec = this.rec;
+        r = k * RECORD;
+      }
+      if (this.owned) value = ownedToken(rec, r, i, this.source, this.string, run.ownedTexts);
+      else value = this.string ? stringToken(rec, r, this.source) : bytesToken(rec, r, this.source);
     }
-    this.i = i + 1;
-    this.r = r + RECORD;
-    const value = makeToken(this.rec, r, i, this.source, this.string, this.ownedTexts);
-    return { value, done: false };
+    return { value, done };
   }
 }

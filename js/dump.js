@@ -25,7 +25,7 @@ class Dump {
     // index both, which count bytes; a string's UTF-8 form is kept from there.
     const placed = { ...putText(text, 'dump'), map: false };
     const bytes = typeof text === 'string' ? heap().slice(placed.at, placed.at + placed.size) : text;
-    const run = scanRecords(bytes, 'dump', { stop: !keepGoing, placed });
+    const run = scanRecords(bytes, 'dump', !keepGoing, false, placed);
     this.#bytes = bytes;
     this.#run = run;
     this.#starts = lineStarts(bytes, 'dump', placed);

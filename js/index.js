@@ -9,12 +9,12 @@ export { Token };
 // Every token of text, going on after errors as the C++ scanner does; with
 // options.comments and options.blanks, comments and runs of blanks too.
 export function scan(text, options) {
-  return new Tokens(scanRecords(text, 'scan', { options: scanOptions(options, 'scan') }));
+  return new Tokens(scanRecords(text, 'scan', false, false, null, scanOptions(options, 'scan')));
 }
 
 // The tokenizer's tokens, up to and including the first error, strings unescaped.
 export function tokenize(text) {
-  const run = scanRecords(text, 'tokenize', { stop: true, owned: true });
+  const run = scanRecords(text, 'tokenize', true, true);
   const last = run.count > 0 ? field(run, run.count - 1, KIND) : 0;
   return { tokens: new Tokens(run), ok: (last & FAILURE) === 0 };
 }

@@ -1,8 +1,8 @@
 // scanArrays against scan, and the token list over many batches.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Kind, scan, scanArrays } from 'exprlex';
-import { generator, randomBytes, randomText } from './helpers.mjs';
+import { Kind, scan, scanArrays, tokenize } from 'exprlex';
+import { fields, generator, randomBytes, randomText } from './helpers.mjs';
 
 const encoder = new TextEncoder();
 
@@ -42,6 +42,28 @@ test('texts of many batches of tokens', () => {
   // Every walk is a new one, and every token a new object.
   assert.equal([...tokens].length, tokens.length);
   assert.notEqual(tokens.at(0), tokens.at(0));
+});
+
+test('lists of short texts keep their tokens while later scans go on', () => {
+  // Enough short scans to fill the module's pool of records many times over,
+  // read back after the others, and walked while others are made.
+  const g = generator(5);
+  const texts = Array.from({ length: 3000 }, () => randomText(g, { wide: true, length: 60 }));
+  const expected = texts.map((t) => fields(scan(t)));
+  const lists = texts.map((t) => scan(t));
+  const listed = texts.map((t) => tokenize(t));
+  texts.forEach((t, i) => {
+    assert.deepEqual(fields(lists[i]), expected[i], JSON.stringify(t));
+    assert.deepEqual(fields(listed[i].tokens), fields(tokenize(t).tokens), JSON.stringify(t));
+  });
+  for (let i = 0; i < 50; i++) {
+    const walked = [];
+    for (const token of lists[i]) {
+      walked.push({ ...token });
+      for (let k = 0; k < 40; k++) scan(texts[(i + k) % texts.length]);
+    }
+    assert.deepEqual(walked, expected[i]);
+  }
 });
 
 test('the empty text', () => {

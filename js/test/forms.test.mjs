@@ -2,7 +2,7 @@
 // and texts mapped to the whole characters that hold the bytes.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Kind, scan, tokenize } from 'exprlex';
+import { Kind, scan, scanArrays, tokenize } from 'exprlex';
 import { fields, generator, randomText } from './helpers.mjs';
 
 const encoder = new TextEncoder();
@@ -80,6 +80,18 @@ describe('string and bytes forms', () => {
     // Spans are source spans: a string's quotes, an error's own character.
     const s = "é + 'ü😀'";
     assert.deepEqual([...scan(s)].map((t) => s.slice(t.offset, t.end)), ['é', 'é', '+', "'ü😀'"]);
+  });
+
+  test('the UTF-8 form at the edges of each width, in short and long strings', () => {
+    // Short strings are encoded apart from long ones: both must be TextEncoder's bytes.
+    const edges = ["'\u007f\u0080\u07ff\u0800\uffff\u{10000}\u{10ffff}'", "'\ud83d\ud83d\ude00\ude00'", 'x\udbff', '\udfff\ud800'];
+    for (const edge of edges) {
+      for (const s of [edge, `${edge} + a`, `${'b + '.repeat(20)}${edge}`, `${edge}${' + b'.repeat(20)}`]) {
+        const bytes = scanArrays(encoder.encode(s));
+        assert.deepEqual(scanArrays(s), bytes, JSON.stringify(s));
+        checkForms(s);
+      }
+    }
   });
 
   test('random texts with non-ASCII characters', () => {
