@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "exprlex/text_units.hpp"
+
 namespace exprlex {
 namespace detail {
 
@@ -19,17 +21,7 @@ constexpr std::uint64_t high_bits = lanes(0x80);
 
 // The eight characters from p as one word, the first in the lowest byte.
 inline std::uint64_t load8(const char* p) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-#else
-    std::uint64_t w = 0;
-    for (int i = 7; i >= 0; --i) {
-        w = (w << 8) | static_cast<unsigned char>(p[i]);
-    }
-    return w;
-#endif
+    return load_low_first(reinterpret_cast<const unsigned char*>(p));
 }
 
 // High bit of each lane set where the lane's byte x, taken below 128, lies in [lo, hi].
