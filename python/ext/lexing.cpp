@@ -28,13 +28,26 @@ bool text_source::open(PyObject* obj, const char* function, bool allow_str) {
             form_ = form::ascii;
             data_ = reinterpret_cast<const char*>(PyUnicode_1BYTE_DATA(obj));
             size_ = static_cast<std::size_t>(PyUnicode_GET_LENGTH(obj));
+        } else if (PyUnicode_KIND(obj) == PyUnicode_1BYTE_KIND) {
+            form_ = form::narrow;
+            data_ = reinterpret_cast<const char*>(PyUnicode_1BYTE_DATA(obj));
+            size_ = static_cast<std::size_t>(PyUnicode_GET_LENGTH(obj));
         } else {
-            // Lone surrogates have no UTF-8 form: UnicodeEncodeError, as str.encode gives.
-            if (!utf8_of(obj, encoded_, size_)) {
+            bool surrogate = false;
+            if (narrow_of(obj, encoded_, surrogate)) {
+                form_ = form::narrow;
+                data_ = encoded_.data();
+                size_ = static_cast<std::size_t>(PyUnicode_GET_LENGTH(obj));
+            } else if (!surrogate) {
                 return false;
+            } else {
+                // Lone surrogates have no UTF-8 form: UnicodeEncodeError, as str.encode gives.
+                if (!utf8_of(obj, encoded_, size_)) {
+                    return false;
+                }
+                form_ = form::mapped;
+                data_ = encoded_.data();
             }
-            form_ = form::mapped;
-            data_ = encoded_.data();
         }
     } else if (PyObject_CheckBuffer(obj)) {
         if (PyObject_GetBuffer(obj, &buffer_, PyBUF_SIMPLE) < 0) {
@@ -52,6 +65,15 @@ bool text_source::open(PyObject* obj, const char* function, bool allow_str) {
     }
     Py_INCREF(obj);
     object_ = obj;
+    return true;
+}
+
+bool text_source::widen() {
+    if (!utf8_of(object_, encoded_, size_)) {
+        return false;
+    }
+    form_ = form::mapped;
+    data_ = encoded_.data();
     return true;
 }
 
@@ -135,8 +157,11 @@ class lexer {
         if (!source_.open(obj, function)) {
             return false;
         }
+        options_ = options;
         scanner_ = exprlex::scanner(std::string_view(source_.data(), source_.size()), options);
         exhausted_ = false;
+        widen_ = false;
+        scanned_ = 0;
         head_ = 0;
         count_ = 0;
         if (source_.kind() == text_source::form::mapped) {
@@ -154,12 +179,19 @@ class lexer {
         if (exhausted_) {
             return 0;
         }
-        if (source_.size() >= release_gil_at) {
-            PyThreadState* const saved = PyEval_SaveThread();
-            fill(stop_at_failure);
-            PyEval_RestoreThread(saved);
-        } else {
-            fill(stop_at_failure);
+        // The tokens of a chunk are read in the form they were scanned in:
+        // the UTF-8 form takes over once they are all out.
+        if (widen_ && !widen()) {
+            exhausted_ = true;
+            return 0;
+        }
+        fill_chunk(stop_at_failure);
+        if (widen_ && count_ == 0) {
+            if (!widen()) {
+                exhausted_ = true;
+                return 0;
+            }
+            fill_chunk(stop_at_failure);
         }
         return count_;
     }
@@ -188,7 +220,12 @@ class lexer {
         const bool bytes = source_.kind() == text_source::form::bytes;
         PyObject* text = nullptr;
         PyObject* value = nullptr;
-        if (it.view.escaped) {
+        if (it.view.escaped && source_.kind() == text_source::form::narrow &&
+            !is_ascii(it.view.text)) {
+            text = narrow_value(it, t);
+            Py_XINCREF(text);
+            value = text;
+        } else if (it.view.escaped) {
             text = bytes ? PyBytes_FromStringAndSize(t.data(), static_cast<Py_ssize_t>(t.size()))
                          : str_of_utf8(t.data(), t.size());
             // The text is the value already: keep the token from resolving it again.
@@ -218,12 +255,32 @@ class lexer {
     }
 
   private:
+    // Fills the chunk, with the GIL released for a large text.
+    void fill_chunk(bool stop_at_failure) {
+        if (source_.size() >= release_gil_at) {
+            PyThreadState* const saved = PyEval_SaveThread();
+            fill(stop_at_failure);
+            PyEval_RestoreThread(saved);
+        } else {
+            fill(stop_at_failure);
+        }
+    }
+
     void fill(bool stop_at_failure) {
+        const bool narrow = source_.kind() == text_source::form::narrow;
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(source_.data());
         unsigned n = 0;
         while (n < chunk_size) {
             scan_item& it = chunk_.items[n];
             if (!scanner_.next(it.view)) {
                 exhausted_ = true;
+                break;
+            }
+            // Outside strings and comments a character that is not ASCII is
+            // an error token for each byte of its UTF-8 form, which the narrow
+            // form cannot tell: the scan goes on in that form from here.
+            if (narrow && bytes[it.view.source_begin()] >= 0x80) {
+                widen_ = true;
                 break;
             }
             place(it);
@@ -234,6 +291,28 @@ class lexer {
             }
         }
         count_ = n;
+        scanned_ += n;
+    }
+
+    // Reads the text by its UTF-8 form from the token that the narrow form
+    // could not give on: the tokens before it are the same in both forms.
+    bool widen() {
+        widen_ = false;
+        if (!source_.widen()) {
+            return false;
+        }
+        const std::string_view text(source_.data(), source_.size());
+        scanner_ = exprlex::scanner(text, options_);
+        places_.start(text);
+        PyThreadState* const saved =
+            source_.size() >= release_gil_at ? PyEval_SaveThread() : nullptr;
+        exprlex::token_view v;
+        for (std::size_t i = 0; i < scanned_ && scanner_.next(v); ++i) {
+        }
+        if (saved != nullptr) {
+            PyEval_RestoreThread(saved);
+        }
+        return true;
     }
 
     // Sets the spans of a token from its view.
@@ -278,18 +357,14 @@ class lexer {
             return PyBytes_FromStringAndSize(it.view.text.data(),
                                              static_cast<Py_ssize_t>(it.view.text.size()));
         }
+        if (source_.kind() == text_source::form::narrow && is_ascii(it.view.text)) {
+            return ascii_str(it.view.text);
+        }
         if (source_.kind() == text_source::form::mapped && places_.whole(it.view.text)) {
             const std::size_t n = it.view.text.size();
             if (it.text_end - it.text_begin == n && n != 0) {
-                // Whole characters, as many as bytes: ASCII, made as a cut of an ASCII str is.
-                if (n == 1) {
-                    return PyUnicode_FromOrdinal(static_cast<unsigned char>(it.view.text[0]));
-                }
-                PyObject* text = PyUnicode_New(static_cast<Py_ssize_t>(n), 127);
-                if (text != nullptr) {
-                    std::memcpy(PyUnicode_1BYTE_DATA(text), it.view.text.data(), n);
-                }
-                return text;
+                // Whole characters, as many as bytes: ASCII.
+                return ascii_str(it.view.text);
             }
         }
         // Cutting the str costs less than decoding the bytes of its characters.
@@ -297,11 +372,88 @@ class lexer {
                                    static_cast<Py_ssize_t>(it.text_end));
     }
 
+    // The value of a string of a narrow str whose body holds characters that
+    // are not ASCII, from resolved, its value in the narrow form: resolving
+    // keeps each byte from 128 up and makes none, so those bytes stand for
+    // the body's characters that are not ASCII, in turn.
+    PyObject* narrow_value(const scan_item& it, const std::string& resolved) {
+        PyObject* const str = source_.object();
+        const int kind = PyUnicode_KIND(str);
+        const void* const data = PyUnicode_DATA(str);
+        const auto begin = static_cast<Py_ssize_t>(it.text_begin);
+        const auto end = static_cast<Py_ssize_t>(it.text_end);
+        Py_UCS4 top = 0;
+        for (Py_ssize_t i = begin; i < end; ++i) {
+            const Py_UCS4 c = PyUnicode_READ(kind, data, i);
+            top = c > top ? c : top;
+        }
+        PyObject* const out = PyUnicode_New(static_cast<Py_ssize_t>(resolved.size()), top);
+        if (out == nullptr) {
+            return nullptr;
+        }
+        const int out_kind = PyUnicode_KIND(out);
+        void* const out_data = PyUnicode_DATA(out);
+        Py_ssize_t at = begin;
+        for (std::size_t k = 0; k < resolved.size(); ++k) {
+            Py_UCS4 c = static_cast<unsigned char>(resolved[k]);
+            if (c >= 0x80) {
+                while (PyUnicode_READ(kind, data, at) < 0x80) {
+                    ++at;
+                }
+                c = PyUnicode_READ(kind, data, at++);
+            }
+            PyUnicode_WRITE(out_kind, out_data, static_cast<Py_ssize_t>(k), c);
+        }
+        return out;
+    }
+
+    // Whether every byte of part is ASCII; a short part in two loads that
+    // may overlap, without a loop.
+    static bool is_ascii(std::string_view part) {
+        const auto* const p = reinterpret_cast<const unsigned char*>(part.data());
+        const std::size_t n = part.size();
+        const auto load = [](const unsigned char* at, auto word) {
+            std::memcpy(&word, at, sizeof word);
+            return static_cast<std::uint64_t>(word);
+        };
+        std::uint64_t any = 0;
+        if (n >= 8) {
+            for (std::size_t i = 0; i + 8 < n; i += 8) {
+                any |= load(p + i, std::uint64_t{});
+            }
+            any |= load(p + n - 8, std::uint64_t{});
+        } else if (n >= 4) {
+            any = load(p, std::uint32_t{}) | load(p + n - 4, std::uint32_t{});
+        } else if (n >= 2) {
+            any = load(p, std::uint16_t{}) | load(p + n - 2, std::uint16_t{});
+        } else if (n == 1) {
+            any = p[0];
+        }
+        return (any & 0x8080808080808080u) == 0;
+    }
+
+    // The str of ASCII bytes, made as a cut of an ASCII str is.
+    static PyObject* ascii_str(std::string_view part) {
+        if (part.size() == 1) {
+            return PyUnicode_FromOrdinal(static_cast<unsigned char>(part[0]));
+        }
+        PyObject* text = PyUnicode_New(static_cast<Py_ssize_t>(part.size()), 127);
+        if (text != nullptr && !part.empty()) {
+            std::memcpy(PyUnicode_1BYTE_DATA(text), part.data(), part.size());
+        }
+        return text;
+    }
+
     text_source source_;
+    exprlex::scan_options options_ = exprlex::scan_options::none;
     exprlex::scanner scanner_;
     char_places places_;
     exprlex::token owned_;
     bool exhausted_ = false;
+    // Set when the narrow form of a str can give no more tokens.
+    bool widen_ = false;
+    // The tokens scanned so far.
+    std::size_t scanned_ = 0;
     unsigned head_ = 0;
     unsigned count_ = 0;
     // The chunk, left uninitialised: each item is written before it is read,
@@ -437,6 +589,11 @@ PyObject* tokenize(PyObject* obj) {
             }
             Py_DECREF(t);
         }
+    }
+    if (PyErr_Occurred()) {
+        // No memory for the UTF-8 form of the text.
+        Py_DECREF(list);
+        return nullptr;
     }
     PyObject* const result = PyTuple_New(2);
     if (result == nullptr) {
