@@ -368,8 +368,53 @@ class lexer {
             }
         }
         // Cutting the str costs less than decoding the bytes of its characters.
-        return PyUnicode_Substring(source_.object(), static_cast<Py_ssize_t>(it.text_begin),
+        PyObject* const str = source_.object();
+        const std::size_t n = it.text_end - it.text_begin;
+        if (n > 1) {
+            const void* const data = PyUnicode_DATA(str);
+            switch (PyUnicode_KIND(str)) {
+                case PyUnicode_2BYTE_KIND:
+                    return cut(static_cast<const Py_UCS2*>(data) + it.text_begin, n);
+                case PyUnicode_4BYTE_KIND:
+                    return cut(static_cast<const Py_UCS4*>(data) + it.text_begin, n);
+                default: break;
+            }
+        }
+        return PyUnicode_Substring(str, static_cast<Py_ssize_t>(it.text_begin),
                                    static_cast<Py_ssize_t>(it.text_end));
+    }
+
+    // The str of n characters from in, in the narrowest kind that holds
+    // them, as a cut of a str is: their bits or'ed together fall in the same
+    // range as the largest of them.
+    template <class Char>
+    static PyObject* cut(const Char* in, std::size_t n) {
+        Py_UCS4 any = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            any |= in[i];
+        }
+        PyObject* const out =
+            PyUnicode_New(static_cast<Py_ssize_t>(n), any > 0x10ffff ? 0x10ffff : any);
+        if (out == nullptr) {
+            return nullptr;
+        }
+        switch (PyUnicode_KIND(out)) {
+            case PyUnicode_1BYTE_KIND: copy_chars(in, n, PyUnicode_1BYTE_DATA(out)); break;
+            case PyUnicode_2BYTE_KIND: copy_chars(in, n, PyUnicode_2BYTE_DATA(out)); break;
+            default: copy_chars(in, n, PyUnicode_4BYTE_DATA(out)); break;
+        }
+        return out;
+    }
+
+    template <class Char, class Out>
+    static void copy_chars(const Char* in, std::size_t n, Out* out) {
+        if (sizeof(Char) == sizeof(Out)) {
+            std::memcpy(out, in, n * sizeof(Char));
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = static_cast<Out>(in[i]);
+        }
     }
 
     // The value of a string of a narrow str whose body holds characters that
