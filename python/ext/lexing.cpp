@@ -423,33 +423,56 @@ class lexer {
     // the body's characters that are not ASCII, in turn.
     PyObject* narrow_value(const scan_item& it, const std::string& resolved) {
         PyObject* const str = source_.object();
-        const int kind = PyUnicode_KIND(str);
         const void* const data = PyUnicode_DATA(str);
-        const auto begin = static_cast<Py_ssize_t>(it.text_begin);
-        const auto end = static_cast<Py_ssize_t>(it.text_end);
-        Py_UCS4 top = 0;
-        for (Py_ssize_t i = begin; i < end; ++i) {
-            const Py_UCS4 c = PyUnicode_READ(kind, data, i);
-            top = c > top ? c : top;
+        const std::size_t n = it.text_end - it.text_begin;
+        switch (PyUnicode_KIND(str)) {
+            case PyUnicode_1BYTE_KIND:
+                // The narrow form is the str's own characters.
+                return PyUnicode_DecodeLatin1(resolved.data(),
+                                              static_cast<Py_ssize_t>(resolved.size()), nullptr);
+            case PyUnicode_2BYTE_KIND:
+                return put_back(static_cast<const Py_UCS2*>(data) + it.text_begin, n, resolved);
+            default:
+                return put_back(static_cast<const Py_UCS4*>(data) + it.text_begin, n, resolved);
         }
-        PyObject* const out = PyUnicode_New(static_cast<Py_ssize_t>(resolved.size()), top);
+    }
+
+    template <class Char>
+    static PyObject* put_back(const Char* body, std::size_t n, const std::string& resolved) {
+        Py_UCS4 any = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            any |= body[i];
+        }
+        PyObject* const out = PyUnicode_New(static_cast<Py_ssize_t>(resolved.size()),
+                                            any > 0x10ffff ? 0x10ffff : any);
         if (out == nullptr) {
             return nullptr;
         }
-        const int out_kind = PyUnicode_KIND(out);
-        void* const out_data = PyUnicode_DATA(out);
-        Py_ssize_t at = begin;
-        for (std::size_t k = 0; k < resolved.size(); ++k) {
-            Py_UCS4 c = static_cast<unsigned char>(resolved[k]);
-            if (c >= 0x80) {
-                while (PyUnicode_READ(kind, data, at) < 0x80) {
-                    ++at;
-                }
-                c = PyUnicode_READ(kind, data, at++);
-            }
-            PyUnicode_WRITE(out_kind, out_data, static_cast<Py_ssize_t>(k), c);
+        const Char* const end = body + n;
+        switch (PyUnicode_KIND(out)) {
+            case PyUnicode_1BYTE_KIND:
+                put_back(body, end, resolved, PyUnicode_1BYTE_DATA(out));
+                break;
+            case PyUnicode_2BYTE_KIND:
+                put_back(body, end, resolved, PyUnicode_2BYTE_DATA(out));
+                break;
+            default: put_back(body, end, resolved, PyUnicode_4BYTE_DATA(out)); break;
         }
         return out;
+    }
+
+    template <class Char, class Out>
+    static void put_back(const Char* body, const Char* end, const std::string& resolved, Out* out) {
+        for (const char b : resolved) {
+            Char c = static_cast<unsigned char>(b);
+            if (c >= 0x80) {
+                while (body < end && *body < 0x80) {
+                    ++body;
+                }
+                c = body < end ? *body++ : c;
+            }
+            *out++ = static_cast<Out>(c);
+        }
     }
 
     // Whether every byte of part is ASCII; a short part in two loads that
