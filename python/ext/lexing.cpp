@@ -353,20 +353,31 @@ class lexer {
     }
 
     PyObject* text_object(const scan_item& it) {
-        if (source_.kind() == text_source::form::bytes) {
-            return PyBytes_FromStringAndSize(it.view.text.data(),
-                                             static_cast<Py_ssize_t>(it.view.text.size()));
-        }
-        if (source_.kind() == text_source::form::narrow && is_ascii(it.view.text)) {
-            return ascii_str(it.view.text);
-        }
-        if (source_.kind() == text_source::form::mapped && places_.whole(it.view.text)) {
-            const std::size_t n = it.view.text.size();
-            if (it.text_end - it.text_begin == n && n != 0) {
+        switch (source_.kind()) {
+            case text_source::form::bytes:
+                return PyBytes_FromStringAndSize(it.view.text.data(),
+                                                 static_cast<Py_ssize_t>(it.view.text.size()));
+            case text_source::form::ascii:
+                return PyUnicode_Substring(source_.object(), static_cast<Py_ssize_t>(it.text_begin),
+                                           static_cast<Py_ssize_t>(it.text_end));
+            case text_source::form::narrow:
+                if (is_ascii(it.view.text)) {
+                    return ascii_str(it.view.text);
+                }
+                break;
+            case text_source::form::mapped:
                 // Whole characters, as many as bytes: ASCII.
-                return ascii_str(it.view.text);
-            }
+                if (places_.whole(it.view.text) && !it.view.text.empty() &&
+                    it.text_end - it.text_begin == it.view.text.size()) {
+                    return ascii_str(it.view.text);
+                }
+                break;
         }
+        return cut(it);
+    }
+
+    // The characters of a token's text in a str that is not all ASCII.
+    PyObject* cut(const scan_item& it) {
         // Cutting the str costs less than decoding the bytes of its characters.
         PyObject* const str = source_.object();
         const std::size_t n = it.text_end - it.text_begin;
