@@ -353,27 +353,32 @@ class lexer {
     }
 
     PyObject* text_object(const scan_item& it) {
-        switch (source_.kind()) {
-            case text_source::form::bytes:
-                return PyBytes_FromStringAndSize(it.view.text.data(),
-                                                 static_cast<Py_ssize_t>(it.view.text.size()));
-            case text_source::form::ascii:
-                return PyUnicode_Substring(source_.object(), static_cast<Py_ssize_t>(it.text_begin),
-                                           static_cast<Py_ssize_t>(it.text_end));
-            case text_source::form::narrow:
-                if (is_ascii(it.view.text)) {
-                    return ascii_str(it.view.text);
-                }
-                break;
-            case text_source::form::mapped:
-                // Whole characters, as many as bytes: ASCII.
-                if (places_.whole(it.view.text) && !it.view.text.empty() &&
-                    it.text_end - it.text_begin == it.view.text.size()) {
-                    return ascii_str(it.view.text);
-                }
-                break;
+        // The forms read where they are, first and inline: they cost least.
+        if (source_.kind() == text_source::form::ascii) {
+            return PyUnicode_Substring(source_.object(), static_cast<Py_ssize_t>(it.text_begin),
+                                       static_cast<Py_ssize_t>(it.text_end));
+        }
+        if (source_.kind() == text_source::form::bytes) {
+            return PyBytes_FromStringAndSize(it.view.text.data(),
+                                             static_cast<Py_ssize_t>(it.view.text.size()));
+        }
+        return str_text(it);
+    }
+
+    // The text of a token of a str that is not all ASCII.
+    PyObject* str_text(const scan_item& it) {
+        if (source_.kind() == text_source::form::narrow ? is_ascii(it.view.text)
+                                                        : whole_ascii(it)) {
+            return ascii_str(it.view.text);
         }
         return cut(it);
+    }
+
+    // Whether the text of a token of the UTF-8 form is whole characters, as
+    // many as bytes: ASCII.
+    bool whole_ascii(const scan_item& it) const {
+        return places_.whole(it.view.text) && !it.view.text.empty() &&
+               it.text_end - it.text_begin == it.view.text.size();
     }
 
     // The characters of a token's text in a str that is not all ASCII.
