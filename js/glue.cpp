@@ -78,6 +78,12 @@ class unit_counter {
         units_ = 0;
     }
 
+    // Takes the units before byte x as known, x not before the bytes counted.
+    void skip_to(std::size_t x, std::size_t units) {
+        at_ = x;
+        units_ = units;
+    }
+
     // The units before byte x; offsets asked in order cost the bytes between them.
     std::size_t operator()(std::size_t x) {
         if (x > text_.size()) {
@@ -176,6 +182,10 @@ class unit_places {
     std::size_t source_units(std::size_t x) {
         if (x >= known_byte_ && x <= next_wide_) {
             return known_units_ + (x - known_byte_);
+        }
+        if (x > next_wide_ && known_byte_ <= next_wide_) {
+            // The stretch of ASCII up to the next byte above 127, known already.
+            sources_.skip_to(next_wide_, known_units_ + (next_wide_ - known_byte_));
         }
         known_units_ = sources_(x);
         known_byte_ = x;
