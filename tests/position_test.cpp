@@ -411,6 +411,151 @@ TEST(TextUnits, AsciiRunsAroundTheLookAhead) {
     }
 }
 
+// The UTF-8 of code point c.
+std::string encode(std::uint32_t c) {
+    std::string out;
+    const auto add = [&out](std::uint32_t byte) { out += static_cast<char>(byte); };
+    if (c < 0x80) {
+        add(c);
+    } else if (c < 0x800) {
+        add(0xc0 | c >> 6);
+        add(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        add(0xe0 | c >> 12);
+        add(0x80 | (c >> 6 & 0x3f));
+        add(0x80 | (c & 0x3f));
+    } else {
+        add(0xf0 | c >> 18);
+        add(0x80 | (c >> 12 & 0x3f));
+        add(0x80 | (c >> 6 & 0x3f));
+        add(0x80 | (c & 0x3f));
+    }
+    return out;
+}
+
+// Well-formed UTF-8 of size bytes as JavaScript's encoder writes it: ASCII
+// in runs, characters of two, three and four bytes from all over their
+// ranges and at their limits, and lone surrogates as U+FFFD.
+std::string well_formed_text(std::mt19937& random, std::size_t size) {
+    const auto pick = [&random](std::uint32_t low, std::uint32_t high) {
+        return low + static_cast<std::uint32_t>(random() % (high - low + 1));
+    };
+    std::string text;
+    while (text.size() < size) {
+        std::string c;
+        switch (random() % 9) {
+            case 0: c = std::string(random() % 20, 'a'); break;
+            case 1:
+            case 2: c = encode(pick(0, 0x7f)); break;
+            case 3: c = encode(pick(0x80, 0x7ff)); break;
+            case 4: c = encode(random() % 2 ? pick(0x800, 0xd7ff) : pick(0xe000, 0xffff)); break;
+            case 5: c = encode(pick(0x10000, 0x10ffff)); break;
+            case 6: c = encode(0xfffd); break;
+            default: {
+                const std::uint32_t limits[] = {0x7f,   0x80,   0x7ff,   0x800,    0xd7ff,
+                                                0xe000, 0xffff, 0x10000, 0x10ffff, 0xfeff};
+                c = encode(limits[random() % 10]);
+            }
+        }
+        // What does not fit is made up with ASCII.
+        text += c.size() <= size - text.size() ? c : std::string(size - text.size(), 'z');
+    }
+    return text;
+}
+
+// The fast count of well-formed UTF-8 gives unit_map's units and where each
+// offset's character begins, at every offset in order, then at offsets
+// forward and back, and after skips a caller makes over ASCII, in buffers
+// of exactly the text's size.
+TEST(TextUnits, WellFormedCountAgreesWithTheMap) {
+    std::mt19937 random(20270103);
+    std::vector<std::size_t> sizes;
+    for (std::size_t size = 0; size <= 40; ++size) {
+        for (int i = 0; i < 25; ++i) {
+            sizes.push_back(size);
+        }
+    }
+    for (const std::size_t size : {255, 1000, 4093, 20000}) {
+        sizes.push_back(size);
+    }
+    for (const std::size_t size : sizes) {
+        const std::string text = well_formed_text(random, size);
+        SCOPED_TRACE(text);
+        const std::unique_ptr<char[]> copy = exact_copy(text);
+        const std::string_view view(copy.get(), text.size());
+        // Where the character that holds each offset begins.
+        std::vector<std::size_t> starts(text.size() + 1, text.size());
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t n = exprlex::utf8_sequence_length(view.substr(at));
+            ASSERT_NE(n, 0u) << "not well-formed at " << at;
+            std::fill_n(starts.begin() + static_cast<std::ptrdiff_t>(at), n, at);
+            at += n;
+        }
+        for (const exprlex::text_unit unit :
+             {exprlex::text_unit::bytes, exprlex::text_unit::code_points,
+              exprlex::text_unit::utf16}) {
+            exprlex::unit_map want(view, unit);
+            std::vector<std::size_t> units(text.size() + 1);
+            for (std::size_t offset = 0; offset <= text.size(); ++offset) {
+                units[offset] = want(offset);
+            }
+            exprlex::detail::well_formed_units in_order(view, unit);
+            for (std::size_t offset = 0; offset <= text.size(); ++offset) {
+                ASSERT_EQ(in_order(offset), units[offset]) << "offset " << offset;
+                ASSERT_EQ(in_order(offset), units[offset]) << "offset " << offset << " again";
+                ASSERT_EQ(units[offset] - in_order.straddled(offset), units[starts[offset]])
+                    << "start of the character at " << offset;
+            }
+            EXPECT_EQ(in_order(text.size() + 3), units.back());
+            EXPECT_EQ(in_order.straddled(text.size() + 3), 0u);
+            exprlex::detail::well_formed_units any_order(view, unit);
+            exprlex::detail::well_formed_units skipping(view, unit);
+            std::size_t offset = 0;
+            for (int i = 0; i < 60; ++i) {
+                const std::size_t step = random() % (i % 2 ? 9 : 40);
+                offset = random() % 4 == 0 ? random() % (text.size() + 2) : offset + step;
+                ASSERT_EQ(any_order(offset), want(offset)) << "offset " << offset;
+                // A skip to a character's start with the units before it, as
+                // over a stretch of ASCII.
+                const std::size_t to = std::min(offset, text.size());
+                if (random() % 3 == 0 && starts[to] == to) {
+                    skipping.skip_to(to, units[to]);
+                }
+                const std::size_t further = std::min(to + random() % 30, text.size());
+                ASSERT_EQ(skipping(further), units[further]) << "offset " << further;
+            }
+        }
+    }
+}
+
+// On bytes that are not UTF-8 the fast count's units are unspecified, but
+// it reads nothing outside the text, which the sanitizers watch.
+TEST(TextUnits, WellFormedCountStaysInsideAnyBytes) {
+    std::mt19937 random(20270104);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(random() % 80, '\0');
+        for (char& c : text) {
+            c = static_cast<char>(random() % 4 == 0 ? random() % 128 : 0x80 + random() % 128);
+        }
+        const std::unique_ptr<char[]> copy = exact_copy(text);
+        const std::string_view view(copy.get(), text.size());
+        for (const exprlex::text_unit unit : counted_units) {
+            exprlex::detail::well_formed_units count(view, unit);
+            std::size_t offset = 0;
+            for (int i = 0; i < 30; ++i) {
+                offset = random() % 3 == 0 ? random() % (text.size() + 2) : offset + random() % 12;
+                EXPECT_LE(count(offset), 2 * offset);
+                EXPECT_LE(count.straddled(offset), 2u);
+                if (random() % 5 == 0) {
+                    // Units no more than two a byte, as the bound above wants.
+                    const std::size_t to = random() % (text.size() + 3);
+                    count.skip_to(to, random() % (2 * std::min(to, text.size()) + 1));
+                }
+            }
+        }
+    }
+}
+
 TEST(LineIndex, ColumnsInEachUnit) {
     const std::string text = "caf\xc3\xa9 = 1\n\xf0\x9f\x98\x80 + \xff x";
     const struct {

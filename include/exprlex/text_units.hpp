@@ -91,4 +91,45 @@ class unit_map {
     std::size_t ascii_end_;
 };
 
+namespace detail {
+
+/// Maps byte offsets of text known to be well-formed UTF-8 to units, eight
+/// bytes a step whatever they hold, where unit_map goes a character a step
+/// outside ASCII. On well-formed UTF-8 each result is unit_map's; on other
+/// bytes the results are unspecified, but no byte outside the text is read.
+/// The text must outlive the count.
+class well_formed_units {
+  public:
+    /// A count of text in unit, starting at its first byte.
+    well_formed_units(std::string_view text, text_unit unit) noexcept : text_(text), unit_(unit) {}
+
+    /// The units before byte offset, an offset past the end taken as the
+    /// end. Offsets taken in non-decreasing order cost the bytes between
+    /// them; a smaller one starts again from the first byte.
+    std::size_t operator()(std::size_t offset) noexcept;
+
+    /// Takes units as the units before byte offset (taken as the end when
+    /// past it), from where the next count goes on: a caller that knows a
+    /// stretch of ASCII ahead counts it itself.
+    void skip_to(std::size_t offset, std::size_t units) noexcept {
+        position_ = offset < text_.size() ? offset : text_.size();
+        units_ = units;
+    }
+
+    /// The units that the count before byte offset gives the character it
+    /// falls inside (its bytes before offset, for text_unit::bytes): none
+    /// when offset begins a character or is the end, so that the count less
+    /// these is where that character begins.
+    std::size_t straddled(std::size_t offset) const noexcept;
+
+  private:
+    std::string_view text_;
+    text_unit unit_;
+    /// Bytes counted so far, and their units.
+    std::size_t position_ = 0;
+    std::size_t units_ = 0;
+};
+
+}  // namespace detail
+
 }  // namespace exprlex
