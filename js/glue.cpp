@@ -64,14 +64,13 @@ char* input = nullptr;
 std::size_t input_capacity = 0;
 
 // Places byte offsets of a text among its UTF-16 code units, by the library's
-// one rule for positions. JavaScript's encoder writes only well-formed UTF-8
-// (a lone surrogate as U+FFFD), so a byte is inside a character exactly when
-// it is a continuation byte.
+// one rule for positions, counted as for well-formed UTF-8: JavaScript's
+// encoder writes nothing else (a lone surrogate as U+FFFD).
 class unit_places {
   public:
     void start(std::string_view text) {
         text_ = text;
-        sources_ = exprlex::unit_map(text, exprlex::text_unit::utf16);
+        sources_ = units(text, exprlex::text_unit::utf16);
         texts_ = sources_;
         known_byte_ = 0;
         known_units_ = 0;
@@ -80,17 +79,18 @@ class unit_places {
 
     // The first unit of the character that holds byte x, and the units
     // before byte x, of the sources' walk; offsets come in order.
-    std::size_t source_holding(std::size_t x) { return holding(x, source_units(x)); }
+    std::size_t source_holding(std::size_t x) { return source_units(x) - sources_.straddled(x); }
     std::size_t source_before(std::size_t x) { return source_units(x); }
     // The same over a walk of its own, for texts that are not their token's source.
-    std::size_t text_holding(std::size_t x) { return holding(x, texts_(x)); }
+    std::size_t text_holding(std::size_t x) { return texts_(x) - texts_.straddled(x); }
     std::size_t text_before(std::size_t x) { return texts_(x); }
 
     bool ascii_at(std::size_t x) const { return byte(x) < 0x80; }
 
   private:
+    using units = exprlex::detail::well_formed_units;
+
     unsigned char byte(std::size_t x) const { return static_cast<unsigned char>(text_[x]); }
-    bool inside(std::size_t x) const { return (byte(x) & 0xc0u) == 0x80u; }
 
     // The first byte above 127 from byte x on, or the text's size.
     std::size_t wide_from(std::size_t x) const {
@@ -109,12 +109,15 @@ class unit_places {
     }
 
     // The units before byte x of the sources' walk. Every ASCII byte is a
-    // unit, so from the last offset the map was asked for up to the next
-    // byte above 127 the units are counted here, and the map is asked only
-    // past it: a call a stretch of ASCII rather than two a token.
+    // unit, so from the last offset the count was asked for up to the next
+    // byte above 127 the units are counted here, and the count is asked
+    // only past it, from the stretch's end.
     std::size_t source_units(std::size_t x) {
         if (x >= known_byte_ && x <= next_wide_) {
             return known_units_ + (x - known_byte_);
+        }
+        if (x > next_wide_ && known_byte_ <= next_wide_) {
+            sources_.skip_to(next_wide_, known_units_ + (next_wide_ - known_byte_));
         }
         known_units_ = sources_(x);
         known_byte_ = x;
@@ -122,24 +125,10 @@ class unit_places {
         return known_units_;
     }
 
-    // The first unit of the character that holds byte x, given the units before it.
-    std::size_t holding(std::size_t x, std::size_t before) const {
-        // The map counts a character whole once x is inside it: a character
-        // of four bytes is two units, a surrogate pair.
-        if (!inside(x)) {
-            return before;
-        }
-        std::size_t lead = x;
-        while (lead > 0 && inside(lead)) {
-            --lead;
-        }
-        return before - (exprlex::utf8_sequence_length(text_.substr(lead)) == 4 ? 2 : 1);
-    }
-
     std::string_view text_;
-    exprlex::unit_map sources_{{}, exprlex::text_unit::utf16};
-    exprlex::unit_map texts_{{}, exprlex::text_unit::utf16};
-    // The last offset the sources' map was asked for, its units, and the
+    units sources_{{}, exprlex::text_unit::utf16};
+    units texts_{{}, exprlex::text_unit::utf16};
+    // The last offset the sources' count was asked for, its units, and the
     // first byte above 127 from it on.
     std::size_t known_byte_ = 0;
     std::size_t known_units_ = 0;
