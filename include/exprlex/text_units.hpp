@@ -26,6 +26,15 @@ inline std::uint64_t load_low_first(const unsigned char* p) noexcept {
 #endif
 }
 
+/// The bytes of a mask of high bits that are marked.
+inline std::size_t count_high_bits(std::uint64_t marks) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<std::size_t>(__builtin_popcountll(marks));
+#else
+    return static_cast<std::size_t>(((marks >> 7) * 0x0101010101010101u) >> 56);
+#endif
+}
+
 }  // namespace detail
 
 /// What a column or a mapped offset counts.
@@ -106,7 +115,40 @@ class well_formed_units {
     /// The units before byte offset, an offset past the end taken as the
     /// end. Offsets taken in non-decreasing order cost the bytes between
     /// them; a smaller one starts again from the first byte.
-    std::size_t operator()(std::size_t offset) noexcept;
+    std::size_t operator()(std::size_t offset) noexcept {
+        const std::size_t size = text_.size();
+        if (offset > size) {
+            offset = size;
+        }
+        if (unit_ == text_unit::bytes) {
+            return offset;
+        }
+        if (offset < position_) {
+            position_ = 0;
+            units_ = 0;
+        }
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
+        const bool utf16 = unit_ == text_unit::utf16;
+        std::size_t at = position_;
+        std::size_t units = units_;
+        while (offset - at >= 8) {
+            units += word_units(load_low_first(bytes + at), ~std::uint64_t{0}, utf16);
+            at += 8;
+        }
+        const std::size_t rest = offset - at;
+        if (rest > 0 && size - at >= 8) {
+            // The bytes before offset of a word that goes past it.
+            const std::uint64_t keep = (std::uint64_t{1} << (8 * rest)) - 1;
+            units += word_units(load_low_first(bytes + at), keep, utf16);
+            at = offset;
+        }
+        for (; at < offset; ++at) {
+            units += word_units(bytes[at], 0xff, utf16);
+        }
+        position_ = at;
+        units_ = units;
+        return units;
+    }
 
     /// Takes units as the units before byte offset (taken as the end when
     /// past it), from where the next count goes on: a caller that knows a
@@ -120,9 +162,35 @@ class well_formed_units {
     /// falls inside (its bytes before offset, for text_unit::bytes): none
     /// when offset begins a character or is the end, so that the count less
     /// these is where that character begins.
-    std::size_t straddled(std::size_t offset) const noexcept;
+    std::size_t straddled(std::size_t offset) const noexcept {
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
+        const auto inside = [bytes](std::size_t at) { return (bytes[at] & 0xc0u) == 0x80u; };
+        if (offset >= text_.size() || !inside(offset)) {
+            return 0;
+        }
+        // The lead is at most three bytes back.
+        std::size_t lead = offset;
+        while (lead > 0 && offset - lead < 3 && inside(lead)) {
+            --lead;
+        }
+        if (unit_ == text_unit::bytes) {
+            return offset - lead;
+        }
+        return unit_ == text_unit::utf16 && bytes[lead] >= 0xf0u ? 2 : 1;
+    }
 
   private:
+    // The units of the bytes of w that keep marks, by their high bits: one
+    // for each but continuation bytes, and with utf16 one more for each
+    // lead of four bytes (F0 and up).
+    static std::size_t word_units(std::uint64_t w, std::uint64_t keep, bool utf16) noexcept {
+        constexpr std::uint64_t tops = 0x8080808080808080u;
+        // Bit 7 of each byte of w << k is bit 7 - k of the same byte.
+        const std::uint64_t starts = ~(w & ~(w << 1)) & tops & keep;
+        const std::uint64_t fours = utf16 ? w & (w << 1) & (w << 2) & (w << 3) & tops & keep : 0;
+        return count_high_bits(starts) + count_high_bits(fours);
+    }
+
     std::string_view text_;
     text_unit unit_;
     /// Bytes counted so far, and their units.
