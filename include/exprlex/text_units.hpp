@@ -128,22 +128,23 @@ class well_formed_units {
             units_ = 0;
         }
         const auto* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
-        const bool utf16 = unit_ == text_unit::utf16;
+        // Leads of four bytes count twice in UTF-16 units only.
+        const std::uint64_t fours = unit_ == text_unit::utf16 ? ~std::uint64_t{0} : 0;
         std::size_t at = position_;
         std::size_t units = units_;
         while (offset - at >= 8) {
-            units += word_units(load_low_first(bytes + at), ~std::uint64_t{0}, utf16);
+            units += word_units(load_low_first(bytes + at), ~std::uint64_t{0}, fours);
             at += 8;
         }
         const std::size_t rest = offset - at;
         if (rest > 0 && size - at >= 8) {
             // The bytes before offset of a word that goes past it.
             const std::uint64_t keep = (std::uint64_t{1} << (8 * rest)) - 1;
-            units += word_units(load_low_first(bytes + at), keep, utf16);
+            units += word_units(load_low_first(bytes + at), keep, fours);
             at = offset;
         }
         for (; at < offset; ++at) {
-            units += word_units(bytes[at], 0xff, utf16);
+            units += word_units(bytes[at], 0xff, fours);
         }
         position_ = at;
         units_ = units;
@@ -181,14 +182,16 @@ class well_formed_units {
 
   private:
     // The units of the bytes of w that keep marks, by their high bits: one
-    // for each but continuation bytes, and with utf16 one more for each
-    // lead of four bytes (F0 and up).
-    static std::size_t word_units(std::uint64_t w, std::uint64_t keep, bool utf16) noexcept {
+    // for each but continuation bytes, and one more for each lead of four
+    // bytes (F0 and up) that fours marks too.
+    static std::size_t word_units(std::uint64_t w, std::uint64_t keep,
+                                  std::uint64_t fours) noexcept {
         constexpr std::uint64_t tops = 0x8080808080808080u;
         // Bit 7 of each byte of w << k is bit 7 - k of the same byte.
         const std::uint64_t starts = ~(w & ~(w << 1)) & tops & keep;
-        const std::uint64_t fours = utf16 ? w & (w << 1) & (w << 2) & (w << 3) & tops & keep : 0;
-        return count_high_bits(starts) + count_high_bits(fours);
+        const std::uint64_t leads_of_four =
+            w & (w << 1) & (w << 2) & (w << 3) & tops & keep & fours;
+        return count_high_bits(starts) + count_high_bits(leads_of_four);
     }
 
     std::string_view text_;
