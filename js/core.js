@@ -369,8 +369,18 @@ class Run {
     this.chunks = chunks;
     this.count = count;
     this.ownedTexts = ownedTexts;
+    // A plain Uint8Array's buffer and place there, which its tokens' views
+    // are made on directly (at about half a subarray's cost); null for a
+    // string and for a subclass, such as Node's Buffer, whose subarray gives its own class.
+    const plain = !string && Object.getPrototypeOf(source) === Uint8Array.prototype;
+    this.buffer = plain ? source.buffer : null;
+    this.byteOffset = plain ? source.byteOffset : 0;
   }
 }
+
+// The view of bytes first to last of a scan's bytes, as subarray cuts it.
+const bytesView = (run, first, last) => (run.buffer !== null
+  ? new Uint8Array(run.buffer, run.byteOffset + first, last - first) : run.source.subarray(first, last));
 
 // The owned texts of a tokenizer's list that has none, never added to.
 const noTexts = new Map();
@@ -519,8 +529,8 @@ export class Tokens {
     if (k < 0 || k >= run.count) return undefined;
     const rec = recordsOf(run, k);
     const r = recordAt(run, k);
-    if (run.ownedTexts !== null) return ownedToken(rec, r, k, run.source, run.string, run.ownedTexts);
-    return run.string ? stringToken(rec, r, run.source) : bytesToken(rec, r, run.source);
+    if (run.ownedTexts !== null) return ownedToken(rec, r, k, run);
+    return run.string ? stringToken(rec, r, run.source) : bytesToken(rec, r, run);
   }
 
   [Symbol.iterator]() {
@@ -557,20 +567,21 @@ function stringToken(rec, r, source) {
 }
 
 // The token of record r of a scan of bytes, its text a view of them.
-function bytesToken(rec, r, source) {
+function bytesToken(rec, r, run) {
   const flags = rec[r + KIND];
-  return new Token(flags & KIND_MASK, source.subarray(rec[r + TEXT_BEGIN], rec[r + TEXT_END]), rec[r + BEGIN],
+  return new Token(flags & KIND_MASK, bytesView(run, rec[r + TEXT_BEGIN], rec[r + TEXT_END]), rec[r + BEGIN],
     rec[r + END], (flags & ESCAPED) !== 0);
 }
 
 // Token i of a tokenizer's list, whose owned texts are kept apart.
-function ownedToken(rec, r, i, source, string, ownedTexts) {
+function ownedToken(rec, r, i, run) {
+  const source = run.source;
   const flags = rec[r + KIND];
   const first = rec[r + TEXT_BEGIN];
   const last = rec[r + TEXT_END];
   let text;
-  if ((flags & OWNED) !== 0) text = ownedTexts.get(i);
-  else if (!string) text = source.subarray(first, last);
+  if ((flags & OWNED) !== 0) text = run.ownedTexts.get(i);
+  else if (!run.string) text = bytesView(run, first, last);
   else text = last - first === 1 ? oneCharacter[source.charCodeAt(first)] ?? source[first] : source.slice(first, last);
   return new OwnedToken(flags & KIND_MASK, text, rec[r + BEGIN], rec[r + END], (flags & ESCAPED) !== 0);
 }
@@ -614,8 +625,8 @@ class TokenIterator {
         rec = this.rec;
         r = k * RECORD;
       }
-      if (this.owned) value = ownedToken(rec, r, i, this.source, this.string, run.ownedTexts);
-      else value = this.string ? stringToken(rec, r, this.source) : bytesToken(rec, r, this.source);
+      if (this.owned) value = ownedToken(rec, r, i, run);
+      else value = this.string ? stringToken(rec, r, this.source) : bytesToken(rec, r, run);
     }
     return { value, done };
   }

@@ -384,6 +384,33 @@ TEST(TextUnits, MapsEveryOffsetOfRandomTexts) {
     }
 }
 
+// ASCII runs that end just before, at and just past where the map looks
+// ahead to from a walk, between characters of each length and a stray byte,
+// mapped at every offset in order and then stepping back and forth.
+TEST(TextUnits, AsciiRunsAroundTheLookAhead) {
+    std::mt19937 random(20270102);
+    for (const char* const other : {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xff"}) {
+        for (const std::size_t run : {7, 8, 9, 250, 255, 256, 257, 263, 511, 512, 513}) {
+            const std::string text = std::string(run, 'a') + other + std::string(run, 'b') + other +
+                                     std::string(run / 2, 'c');
+            SCOPED_TRACE(text.size());
+            expect_every_offset(text);
+            const std::unique_ptr<char[]> copy = exact_copy(text);
+            const std::string_view view(copy.get(), text.size());
+            for (const exprlex::text_unit unit : counted_units) {
+                byte_map reference(view, unit);
+                exprlex::unit_map got(view, unit);
+                std::size_t offset = 0;
+                for (int i = 0; i < 200; ++i) {
+                    const std::size_t step = random() % 300;
+                    offset = random() % 3 == 0 && offset >= step ? offset - step : offset + step;
+                    ASSERT_EQ(got(offset), reference(offset)) << "offset " << offset;
+                }
+            }
+        }
+    }
+}
+
 TEST(LineIndex, ColumnsInEachUnit) {
     const std::string text = "caf\xc3\xa9 = 1\n\xf0\x9f\x98\x80 + \xff x";
     const struct {

@@ -50,6 +50,17 @@ std::vector<batch_entry> by_tail(const char* p, const char* end, bool tight) {
     return out;
 }
 
+void expect_entries(const std::vector<batch_entry>& got, const std::vector<batch_entry>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i));
+        EXPECT_EQ(got[i].first, want[i].first);
+        EXPECT_EQ(got[i].kind(), want[i].kind());
+        EXPECT_EQ(got[i].length(), want[i].length());
+        EXPECT_EQ(got[i].escaped(), want[i].escaped());
+    }
+}
+
 template <class Path>
 void expect_tail(const std::string& text, const char* name) {
     SCOPED_TRACE(name);
@@ -59,16 +70,44 @@ void expect_tail(const std::string& text, const char* name) {
     const char* end = p + text.size();
     const std::vector<batch_entry> want = by_plain_scanner(p, end);
     for (const bool tight : {false, true}) {
-        const std::vector<batch_entry> got = by_tail<Path>(p, end, tight);
-        ASSERT_EQ(got.size(), want.size()) << (tight ? "tight" : "roomy");
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            SCOPED_TRACE("entry " + std::to_string(i));
-            EXPECT_EQ(got[i].first, want[i].first);
-            EXPECT_EQ(got[i].kind(), want[i].kind());
-            EXPECT_EQ(got[i].length(), want[i].length());
-            EXPECT_EQ(got[i].escaped(), want[i].escaped());
-        }
+        SCOPED_TRACE(tight ? "tight" : "roomy");
+        expect_entries(by_tail<Path>(p, end, tight), want);
     }
+}
+
+// A short text as one block: the plain scanner's entries and the cursor at
+// the end, or, declined, the cursor where it was. Returns whether it took it.
+template <class Path>
+bool expect_short(const std::string& text, const char* name) {
+    SCOPED_TRACE(name);
+    const lex_check::exact_copy copy(text);
+    const char* p = copy.view().data();
+    const char* end = p + text.size();
+    std::vector<batch_entry> batch(detail::block_entries);
+    detail::cursor c{p, end};
+    batch_entry* const last = detail::read_short<Path>(c, batch.data());
+    if (last == nullptr) {
+        EXPECT_EQ(c.p, p) << "declined, but moved on";
+        return false;
+    }
+    EXPECT_EQ(c.p, end);
+    expect_entries(std::vector<batch_entry>(batch.data(), last), by_plain_scanner(p, end));
+    return true;
+}
+
+// Whether read_short took the text on every path, each giving the plain
+// scanner's entries where it did; all paths agree on whether.
+bool expect_shorts(const std::string& text) {
+    const bool taken = expect_short<detail::portable_path>(text, "portable");
+#ifdef EXPRLEX_SSE2_BLOCKS
+    EXPECT_EQ(expect_short<detail::sse2_path>(text, "sse2"), taken) << "sse2";
+#endif
+#ifdef EXPRLEX_AVX2_BLOCKS
+    if (machine_paths::has(detail::scan_path::avx2)) {
+        EXPECT_EQ(expect_short<detail::avx2_path>(text, "avx2"), taken) << "avx2";
+    }
+#endif
+    return taken;
 }
 
 void expect_tails_agree(const std::string& text) {
@@ -82,6 +121,9 @@ void expect_tails_agree(const std::string& text) {
         expect_tail<detail::avx2_path>(text, "avx2");
     }
 #endif
+    if (!text.empty() && text.size() <= static_cast<std::size_t>(detail::short_text)) {
+        expect_shorts(text);
+    }
 }
 
 // What runs into the last byte, where the blanks after the copy would
@@ -138,3 +180,43 @@ TEST(Tail, RandomTexts) {
 }
 
 }  // namespace
+
+// A short text is one block unless something in it needs more: a comment,
+// a string left open, or a word the masks leave to a plain scanner.
+TEST(Short, TakesWhatOneBlockSettles) {
+    const std::string taken[] = {
+        "x",
+        "a + b * 3",
+        "f(x) >= 2 & y",
+        "'a' 'b'",
+        "a 'b\\'c'",
+        "''",
+        "$",
+        "a $",
+        "x<=",
+        "<<",
+        "1.5e+3 - .5",
+        "a:=b!=c",
+        "\\",
+        "\t\r\n x \n",
+        "\x80\xff",
+        "'\\n'",
+        "q;r,s",
+        "7",
+        "~^|&%*/-+?",
+        std::string(32, 'x'),
+        std::string(31, ' ') + "1",
+        std::string(32, '+'),
+    };
+    for (const std::string& text : taken) {
+        SCOPED_TRACE("text \"" + lex_check::show(text) + "\"");
+        EXPECT_TRUE(expect_shorts(text));
+    }
+    const std::string declined[] = {
+        "# note", "a # b", "x /* c */ y", "a // b", "/*", "'open", "a '", "'a\\'", "_x", "a_b.c",
+    };
+    for (const std::string& text : declined) {
+        SCOPED_TRACE("text \"" + lex_check::show(text) + "\"");
+        EXPECT_FALSE(expect_shorts(text));
+    }
+}

@@ -51,54 +51,44 @@ std::size_t count_units(std::string_view text, text_unit unit) noexcept;
 class unit_map {
   public:
     /// A map of text into unit, starting at its first byte.
-    unit_map(std::string_view text, text_unit unit) noexcept : text_(text), unit_(unit) {}
+    unit_map(std::string_view text, text_unit unit) noexcept
+        : text_(text), unit_(unit), ascii_end_(unit == text_unit::bytes ? text.size() : 0) {}
 
     /// The units before byte offset. An offset past the end is taken as the
     /// end; an offset inside a well-formed sequence counts its character
     /// whole. Offsets taken in non-decreasing order cost the bytes between
     /// them; a smaller one starts again from the first byte.
     std::size_t operator()(std::size_t offset) noexcept {
-        // A step of up to eight ASCII bytes ahead, as from one token to the
-        // next, is counted here; any other goes the whole way.
-        if (offset >= position_ && unit_ != text_unit::bytes) {
-            const std::size_t step = offset - position_;
-            if (step == 0) {
-                return units_;
-            }
-            if (step <= 8 && text_.size() - position_ >= 8 && ascii_prefix(step)) {
-                position_ = offset;
-                units_ += step;
-                last_start_ = offset - 1;
-                return units_;
-            }
+        // An offset among the ASCII bytes known to follow the last walk, as
+        // most tokens are, is counted here without touching the map: no call
+        // then waits on the one before.
+        if (offset >= position_ && offset <= ascii_end_) {
+            return units_ + (offset - position_);
         }
         return walk(offset);
     }
 
   private:
-    // Whether the first step (1 to 8) of the eight bytes at position_ are ASCII.
-    bool ascii_prefix(std::size_t step) const noexcept {
-        const auto* const p = reinterpret_cast<const unsigned char*>(text_.data()) + position_;
-        const std::uint64_t word = detail::load_low_first(p);
-        const std::uint64_t first =
-            step == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * step)) - 1;
-        return (word & first & 0x8080808080808080u) == 0;
-    }
-
     // The units before offset, from where the map stands or from the start.
     std::size_t walk(std::size_t offset) noexcept;
     // Counts the characters from position_ that begin before offset, but
     // for the last few bytes of the text.
     void walk_words(std::size_t offset) noexcept;
+    // Finds how far the ASCII bytes from position_ go, looking a few hundred
+    // bytes ahead at most.
+    void look_ahead() noexcept;
 
     std::string_view text_;
     text_unit unit_;
-    /// Bytes counted so far; always at the end of a character.
+    /// Bytes walked so far; always at the end of a character.
     std::size_t position_ = 0;
     /// The units of those bytes.
     std::size_t units_ = 0;
     /// Where the last character counted began.
     std::size_t last_start_ = 0;
+    /// Where the ASCII bytes from position_ are known to end: each byte
+    /// before it is one unit (all bytes are, for text_unit::bytes).
+    std::size_t ascii_end_;
 };
 
 }  // namespace exprlex

@@ -184,11 +184,15 @@ function nonAscii(text, every = 8) {
 }
 
 // Seconds of each run, the runs timed in turn round after round, so that a
-// slow spell of the machine falls on all of them.
+// slow spell of the machine falls on all of them; each round starts one
+// further along, so that the collections that the work before a round left
+// to do fall on each of them in turn rather than always on the first.
 function inTurn(runs, contenders) {
   const seconds = Object.fromEntries(Object.keys(contenders).map((c) => [c, []]));
+  const entries = Object.entries(contenders);
   for (let r = 0; r < runs; r++) {
-    for (const [who, run] of Object.entries(contenders)) {
+    for (let k = 0; k < entries.length; k++) {
+      const [who, run] = entries[(r + k) % entries.length];
       const started = process.hrtime.bigint();
       run();
       seconds[who].push(Number(process.hrtime.bigint() - started) / 1e9);

@@ -99,6 +99,26 @@ describe('string and bytes forms', () => {
     for (let i = 0; i < 3000; i++) checkForms(randomText(g, { wide: true }));
   });
 
+  test('a byte text is a view of the given array at its place, of its class', () => {
+    const s = "x1 := 'é\\'' + 7 $";
+    const inner = encoder.encode(s);
+    const big = new Uint8Array(inner.length + 9);
+    big.set(inner, 5);
+    const expected = [...scan(inner)].map((t) => [t.kind, t.offset, t.end, [...t.text]]);
+    // A view that starts inside its buffer, and a Node Buffer, whose texts are Buffers.
+    for (const bytes of [big.subarray(5, 5 + inner.length), Buffer.from(big.buffer, 5, inner.length)]) {
+      for (const tokens of [[...scan(bytes)], [...tokenize(bytes).tokens].slice(0, 2)]) {
+        for (const t of tokens) {
+          assert.equal(t.text.buffer, big.buffer);
+          assert.equal(Object.getPrototypeOf(t.text), Object.getPrototypeOf(bytes));
+        }
+      }
+      assert.deepEqual([...scan(bytes)].map((t) => [t.kind, t.offset, t.end, [...t.text]]), expected);
+      const at = [...scan(bytes)].map((t) => t.text.byteOffset - bytes.byteOffset);
+      assert.deepEqual(at, [...scan(inner)].map((t) => t.text.byteOffset));
+    }
+  });
+
   test('an all-ASCII string counts bytes and code units alike', () => {
     const g = generator(7);
     for (let i = 0; i < 500; i++) {

@@ -71,6 +71,12 @@ class byte_buffer {
 // as str.encode gives.
 bool utf8_of(PyObject* str, byte_buffer& out, std::size_t& size);
 
+// Writes a byte for each character of a str of two or four bytes a
+// character into out: an ASCII one as itself, any other as a byte from 128
+// up. False with MemoryError set, or with surrogate true (and no error set)
+// for a str with a lone surrogate.
+bool narrow_of(PyObject* str, byte_buffer& out, bool& surrogate);
+
 // The str of well-formed UTF-8 (as the UTF-8 form of a str and the parts of
 // it that hold whole characters are), or null with MemoryError.
 PyObject* str_of_utf8(const char* data, std::size_t size);
@@ -83,8 +89,14 @@ PyObject* str_of_utf8(const char* data, std::size_t size);
 class text_source {
   public:
     enum class form : std::uint8_t {
-        ascii,   // a str of ASCII characters: its bytes are its characters
-        mapped,  // any other str: byte offsets are mapped to characters
+        ascii,  // a str of ASCII characters: its bytes are its characters
+        // Any other str, read first a byte a character: an ASCII one as
+        // itself, any other as a byte from 128 up (its own bytes for a str
+        // of one byte a character). The lexer takes every such byte alike,
+        // inside strings and comments as one more character of them, so
+        // there the tokens are those of the UTF-8 form, in characters.
+        narrow,
+        mapped,  // a str read by its UTF-8 form: byte offsets are mapped to characters
         bytes,   // a bytes-like object
     };
 
@@ -98,6 +110,8 @@ class text_source {
     bool open(PyObject* obj, const char* function, bool allow_str = true);
     // Lets go of the object, its buffer and the encoded form. Needs the GIL.
     void close();
+    // Reads a narrow str by its UTF-8 form from now on; false with an error set.
+    bool widen();
 
     const char* data() const { return data_; }
     std::size_t size() const { return size_; }
@@ -107,7 +121,7 @@ class text_source {
 
   private:
     PyObject* object_ = nullptr;
-    // The UTF-8 form of a str that is not all ASCII.
+    // The narrow or the UTF-8 form of a str that is not all ASCII.
     byte_buffer encoded_;
     Py_buffer buffer_{};
     bool buffered_ = false;

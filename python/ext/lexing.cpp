@@ -7,10 +7,33 @@
 #include <string_view>
 
 #include "binding.hpp"
+#include "exprlex/chars.hpp"
 #include "exprlex/scanner.hpp"
 #include "exprlex/text_units.hpp"
 
 namespace binding {
+
+namespace {
+
+// The narrow form of a str stands for every character from U+0080 up by
+// one byte from 128 up. That gives the tokens of its UTF-8 form only while
+// the library's rules give no such byte a class of its own, so that each
+// is alike and ends no string or comment, and its escape rule keeps each
+// as it stands; this holds the build to those rules.
+constexpr bool high_bytes_alike() noexcept {
+    namespace chars = exprlex::chars;
+    for (unsigned c = 128; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        if (chars::is_blank(ch) || chars::is_operator_start(ch) || chars::is_alnum(ch) ||
+            chars::is_sign_char(ch) || chars::escaped(ch) != ch) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(high_bytes_alike(), "the narrow form of a str needs bytes from 128 up alike");
+
+}  // namespace
 
 bool text_source::open(PyObject* obj, const char* function, bool allow_str) {
     close();
@@ -28,13 +51,26 @@ bool text_source::open(PyObject* obj, const char* function, bool allow_str) {
             form_ = form::ascii;
             data_ = reinterpret_cast<const char*>(PyUnicode_1BYTE_DATA(obj));
             size_ = static_cast<std::size_t>(PyUnicode_GET_LENGTH(obj));
+        } else if (PyUnicode_KIND(obj) == PyUnicode_1BYTE_KIND) {
+            form_ = form::narrow;
+            data_ = reinterpret_cast<const char*>(PyUnicode_1BYTE_DATA(obj));
+            size_ = static_cast<std::size_t>(PyUnicode_GET_LENGTH(obj));
         } else {
-            // Lone surrogates have no UTF-8 form: UnicodeEncodeError, as str.encode gives.
-            if (!utf8_of(obj, encoded_, size_)) {
+            bool surrogate = false;
+            if (narrow_of(obj, encoded_, surrogate)) {
+                form_ = form::narrow;
+                data_ = encoded_.data();
+                size_ = static_cast<std::size_t>(PyUnicode_GET_LENGTH(obj));
+            } else if (!surrogate) {
                 return false;
+            } else {
+                // Lone surrogates have no UTF-8 form: UnicodeEncodeError, as str.encode gives.
+                if (!utf8_of(obj, encoded_, size_)) {
+                    return false;
+                }
+                form_ = form::mapped;
+                data_ = encoded_.data();
             }
-            form_ = form::mapped;
-            data_ = encoded_.data();
         }
     } else if (PyObject_CheckBuffer(obj)) {
         if (PyObject_GetBuffer(obj, &buffer_, PyBUF_SIMPLE) < 0) {
@@ -52,6 +88,15 @@ bool text_source::open(PyObject* obj, const char* function, bool allow_str) {
     }
     Py_INCREF(obj);
     object_ = obj;
+    return true;
+}
+
+bool text_source::widen() {
+    if (!utf8_of(object_, encoded_, size_)) {
+        return false;
+    }
+    form_ = form::mapped;
+    data_ = encoded_.data();
     return true;
 }
 
@@ -135,8 +180,11 @@ class lexer {
         if (!source_.open(obj, function)) {
             return false;
         }
+        options_ = options;
         scanner_ = exprlex::scanner(std::string_view(source_.data(), source_.size()), options);
         exhausted_ = false;
+        widen_ = false;
+        scanned_ = 0;
         head_ = 0;
         count_ = 0;
         if (source_.kind() == text_source::form::mapped) {
@@ -154,12 +202,19 @@ class lexer {
         if (exhausted_) {
             return 0;
         }
-        if (source_.size() >= release_gil_at) {
-            PyThreadState* const saved = PyEval_SaveThread();
-            fill(stop_at_failure);
-            PyEval_RestoreThread(saved);
-        } else {
-            fill(stop_at_failure);
+        // The tokens of a chunk are read in the form they were scanned in:
+        // the UTF-8 form takes over once they are all out.
+        if (widen_ && !widen()) {
+            exhausted_ = true;
+            return 0;
+        }
+        fill_chunk(stop_at_failure);
+        if (widen_ && count_ == 0) {
+            if (!widen()) {
+                exhausted_ = true;
+                return 0;
+            }
+            fill_chunk(stop_at_failure);
         }
         return count_;
     }
@@ -188,7 +243,12 @@ class lexer {
         const bool bytes = source_.kind() == text_source::form::bytes;
         PyObject* text = nullptr;
         PyObject* value = nullptr;
-        if (it.view.escaped) {
+        if (it.view.escaped && source_.kind() == text_source::form::narrow &&
+            !is_ascii(it.view.text)) {
+            text = narrow_value(it, t);
+            Py_XINCREF(text);
+            value = text;
+        } else if (it.view.escaped) {
             text = bytes ? PyBytes_FromStringAndSize(t.data(), static_cast<Py_ssize_t>(t.size()))
                          : str_of_utf8(t.data(), t.size());
             // The text is the value already: keep the token from resolving it again.
@@ -218,12 +278,32 @@ class lexer {
     }
 
   private:
+    // Fills the chunk, with the GIL released for a large text.
+    void fill_chunk(bool stop_at_failure) {
+        if (source_.size() >= release_gil_at) {
+            PyThreadState* const saved = PyEval_SaveThread();
+            fill(stop_at_failure);
+            PyEval_RestoreThread(saved);
+        } else {
+            fill(stop_at_failure);
+        }
+    }
+
     void fill(bool stop_at_failure) {
+        const bool narrow = source_.kind() == text_source::form::narrow;
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(source_.data());
         unsigned n = 0;
         while (n < chunk_size) {
             scan_item& it = chunk_.items[n];
             if (!scanner_.next(it.view)) {
                 exhausted_ = true;
+                break;
+            }
+            // Outside strings and comments a character that is not ASCII is
+            // an error token for each byte of its UTF-8 form, which the narrow
+            // form cannot tell: the scan goes on in that form from here.
+            if (narrow && bytes[it.view.source_begin()] >= 0x80) {
+                widen_ = true;
                 break;
             }
             place(it);
@@ -234,6 +314,28 @@ class lexer {
             }
         }
         count_ = n;
+        scanned_ += n;
+    }
+
+    // Reads the text by its UTF-8 form from the token that the narrow form
+    // could not give on: the tokens before it are the same in both forms.
+    bool widen() {
+        widen_ = false;
+        if (!source_.widen()) {
+            return false;
+        }
+        const std::string_view text(source_.data(), source_.size());
+        scanner_ = exprlex::scanner(text, options_);
+        places_.start(text);
+        PyThreadState* const saved =
+            source_.size() >= release_gil_at ? PyEval_SaveThread() : nullptr;
+        exprlex::token_view v;
+        for (std::size_t i = 0; i < scanned_ && scanner_.next(v); ++i) {
+        }
+        if (saved != nullptr) {
+            PyEval_RestoreThread(saved);
+        }
+        return true;
     }
 
     // Sets the spans of a token from its view.
@@ -274,34 +376,191 @@ class lexer {
     }
 
     PyObject* text_object(const scan_item& it) {
+        // The forms read where they are, first and inline: they cost least.
+        if (source_.kind() == text_source::form::ascii) {
+            return PyUnicode_Substring(source_.object(), static_cast<Py_ssize_t>(it.text_begin),
+                                       static_cast<Py_ssize_t>(it.text_end));
+        }
         if (source_.kind() == text_source::form::bytes) {
             return PyBytes_FromStringAndSize(it.view.text.data(),
                                              static_cast<Py_ssize_t>(it.view.text.size()));
         }
-        if (source_.kind() == text_source::form::mapped && places_.whole(it.view.text)) {
-            const std::size_t n = it.view.text.size();
-            if (it.text_end - it.text_begin == n && n != 0) {
-                // Whole characters, as many as bytes: ASCII, made as a cut of an ASCII str is.
-                if (n == 1) {
-                    return PyUnicode_FromOrdinal(static_cast<unsigned char>(it.view.text[0]));
-                }
-                PyObject* text = PyUnicode_New(static_cast<Py_ssize_t>(n), 127);
-                if (text != nullptr) {
-                    std::memcpy(PyUnicode_1BYTE_DATA(text), it.view.text.data(), n);
-                }
-                return text;
+        return str_text(it);
+    }
+
+    // The text of a token of a str that is not all ASCII.
+    PyObject* str_text(const scan_item& it) {
+        if (source_.kind() == text_source::form::narrow ? is_ascii(it.view.text)
+                                                        : whole_ascii(it)) {
+            return ascii_str(it.view.text);
+        }
+        return cut(it);
+    }
+
+    // Whether the text of a token of the UTF-8 form is whole characters, as
+    // many as bytes: ASCII.
+    bool whole_ascii(const scan_item& it) const {
+        return places_.whole(it.view.text) && !it.view.text.empty() &&
+               it.text_end - it.text_begin == it.view.text.size();
+    }
+
+    // The characters of a token's text in a str that is not all ASCII.
+    PyObject* cut(const scan_item& it) {
+        // Cutting the str costs less than decoding the bytes of its characters.
+        PyObject* const str = source_.object();
+        const std::size_t n = it.text_end - it.text_begin;
+        if (n > 1) {
+            const void* const data = PyUnicode_DATA(str);
+            switch (PyUnicode_KIND(str)) {
+                case PyUnicode_2BYTE_KIND:
+                    return cut(static_cast<const Py_UCS2*>(data) + it.text_begin, n);
+                case PyUnicode_4BYTE_KIND:
+                    return cut(static_cast<const Py_UCS4*>(data) + it.text_begin, n);
+                default: break;
             }
         }
-        // Cutting the str costs less than decoding the bytes of its characters.
-        return PyUnicode_Substring(source_.object(), static_cast<Py_ssize_t>(it.text_begin),
+        return PyUnicode_Substring(str, static_cast<Py_ssize_t>(it.text_begin),
                                    static_cast<Py_ssize_t>(it.text_end));
     }
 
+    // The str of n characters from in, in the narrowest kind that holds
+    // them, as a cut of a str is: their bits or'ed together fall in the same
+    // range as the largest of them.
+    template <class Char>
+    static PyObject* cut(const Char* in, std::size_t n) {
+        Py_UCS4 any = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            any |= in[i];
+        }
+        PyObject* const out =
+            PyUnicode_New(static_cast<Py_ssize_t>(n), any > 0x10ffff ? 0x10ffff : any);
+        if (out == nullptr) {
+            return nullptr;
+        }
+        switch (PyUnicode_KIND(out)) {
+            case PyUnicode_1BYTE_KIND: copy_chars(in, n, PyUnicode_1BYTE_DATA(out)); break;
+            case PyUnicode_2BYTE_KIND: copy_chars(in, n, PyUnicode_2BYTE_DATA(out)); break;
+            default: copy_chars(in, n, PyUnicode_4BYTE_DATA(out)); break;
+        }
+        return out;
+    }
+
+    template <class Char, class Out>
+    static void copy_chars(const Char* in, std::size_t n, Out* out) {
+        if (sizeof(Char) == sizeof(Out)) {
+            std::memcpy(out, in, n * sizeof(Char));
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = static_cast<Out>(in[i]);
+        }
+    }
+
+    // The value of a string of a narrow str whose body holds characters that
+    // are not ASCII, from resolved, its value in the narrow form: resolving
+    // keeps each byte from 128 up and makes none, so those bytes stand for
+    // the body's characters that are not ASCII, in turn.
+    PyObject* narrow_value(const scan_item& it, const std::string& resolved) {
+        PyObject* const str = source_.object();
+        const void* const data = PyUnicode_DATA(str);
+        const std::size_t n = it.text_end - it.text_begin;
+        switch (PyUnicode_KIND(str)) {
+            case PyUnicode_1BYTE_KIND:
+                // The narrow form is the str's own characters.
+                return PyUnicode_DecodeLatin1(resolved.data(),
+                                              static_cast<Py_ssize_t>(resolved.size()), nullptr);
+            case PyUnicode_2BYTE_KIND:
+                return put_back(static_cast<const Py_UCS2*>(data) + it.text_begin, n, resolved);
+            default:
+                return put_back(static_cast<const Py_UCS4*>(data) + it.text_begin, n, resolved);
+        }
+    }
+
+    template <class Char>
+    static PyObject* put_back(const Char* body, std::size_t n, const std::string& resolved) {
+        Py_UCS4 any = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            any |= body[i];
+        }
+        PyObject* const out = PyUnicode_New(static_cast<Py_ssize_t>(resolved.size()),
+                                            any > 0x10ffff ? 0x10ffff : any);
+        if (out == nullptr) {
+            return nullptr;
+        }
+        const Char* const end = body + n;
+        switch (PyUnicode_KIND(out)) {
+            case PyUnicode_1BYTE_KIND:
+                put_back(body, end, resolved, PyUnicode_1BYTE_DATA(out));
+                break;
+            case PyUnicode_2BYTE_KIND:
+                put_back(body, end, resolved, PyUnicode_2BYTE_DATA(out));
+                break;
+            default: put_back(body, end, resolved, PyUnicode_4BYTE_DATA(out)); break;
+        }
+        return out;
+    }
+
+    template <class Char, class Out>
+    static void put_back(const Char* body, const Char* end, const std::string& resolved, Out* out) {
+        for (const char b : resolved) {
+            Char c = static_cast<unsigned char>(b);
+            if (c >= 0x80) {
+                while (body < end && *body < 0x80) {
+                    ++body;
+                }
+                c = body < end ? *body++ : c;
+            }
+            *out++ = static_cast<Out>(c);
+        }
+    }
+
+    // Whether every byte of part is ASCII; a short part in two loads that
+    // may overlap, without a loop.
+    static bool is_ascii(std::string_view part) {
+        const auto* const p = reinterpret_cast<const unsigned char*>(part.data());
+        const std::size_t n = part.size();
+        const auto load = [](const unsigned char* at, auto word) {
+            std::memcpy(&word, at, sizeof word);
+            return static_cast<std::uint64_t>(word);
+        };
+        std::uint64_t any = 0;
+        if (n >= 8) {
+            for (std::size_t i = 0; i + 8 < n; i += 8) {
+                any |= load(p + i, std::uint64_t{});
+            }
+            any |= load(p + n - 8, std::uint64_t{});
+        } else if (n >= 4) {
+            any = load(p, std::uint32_t{}) | load(p + n - 4, std::uint32_t{});
+        } else if (n >= 2) {
+            any = load(p, std::uint16_t{}) | load(p + n - 2, std::uint16_t{});
+        } else if (n == 1) {
+            any = p[0];
+        }
+        return (any & 0x8080808080808080u) == 0;
+    }
+
+    // The str of ASCII bytes, made as a cut of an ASCII str is.
+    static PyObject* ascii_str(std::string_view part) {
+        if (part.size() == 1) {
+            return PyUnicode_FromOrdinal(static_cast<unsigned char>(part[0]));
+        }
+        PyObject* text = PyUnicode_New(static_cast<Py_ssize_t>(part.size()), 127);
+        if (text != nullptr && !part.empty()) {
+            std::memcpy(PyUnicode_1BYTE_DATA(text), part.data(), part.size());
+        }
+        return text;
+    }
+
     text_source source_;
+    exprlex::scan_options options_ = exprlex::scan_options::none;
     exprlex::scanner scanner_;
     char_places places_;
     exprlex::token owned_;
     bool exhausted_ = false;
+    // Set when the narrow form of a str can give no more tokens.
+    bool widen_ = false;
+    // The tokens scanned so far.
+    std::size_t scanned_ = 0;
     unsigned head_ = 0;
     unsigned count_ = 0;
     // The chunk, left uninitialised: each item is written before it is read,
@@ -437,6 +696,11 @@ PyObject* tokenize(PyObject* obj) {
             }
             Py_DECREF(t);
         }
+    }
+    if (PyErr_Occurred()) {
+        // No memory for the UTF-8 form of the text.
+        Py_DECREF(list);
+        return nullptr;
     }
     PyObject* const result = PyTuple_New(2);
     if (result == nullptr) {

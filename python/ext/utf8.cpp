@@ -150,7 +150,79 @@ void decode(const unsigned char* p, const unsigned char* end, Char* out) {
     }
 }
 
+// Writes a byte for each of n characters from in to out: an ASCII one as
+// itself, any other as a byte from 128 up. False at a lone surrogate.
+template <class Char>
+bool narrow(const Char* in, std::size_t n, unsigned char* out) {
+    const Char* const end = in + n;
+    bool surrogate = false;
+#if defined(__SSE2__)
+    const __m128i mask = sizeof(Char) == 2 ? _mm_set1_epi16(static_cast<short>(0xf800))
+                                           : _mm_set1_epi32(static_cast<int>(0xfffff800u));
+    const __m128i lone =
+        sizeof(Char) == 2 ? _mm_set1_epi16(static_cast<short>(0xd800)) : _mm_set1_epi32(0xd800);
+    __m128i seen = _mm_setzero_si128();
+    while (end - in >= static_cast<std::ptrdiff_t>(group)) {
+        const auto* const p = reinterpret_cast<const __m128i*>(in);
+        __m128i packed;
+        if (sizeof(Char) == 2) {
+            const __m128i a = _mm_loadu_si128(p);
+            const __m128i b = _mm_loadu_si128(p + 1);
+            seen = _mm_or_si128(seen, _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(a, mask), lone),
+                                                   _mm_cmpeq_epi16(_mm_and_si128(b, mask), lone)));
+            // Packing saturates as signed: each character is first made a
+            // byte, its low seven bits and the high bit of one not ASCII.
+            const __m128i wide = _mm_set1_epi16(static_cast<short>(0xff80));
+            const __m128i low = _mm_set1_epi16(0x7f);
+            const __m128i top = _mm_set1_epi16(0x80);
+            const __m128i zero = _mm_setzero_si128();
+            const auto byte_of = [&](__m128i v) {
+                const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, wide), zero);
+                return _mm_or_si128(_mm_and_si128(v, low), _mm_andnot_si128(ascii, top));
+            };
+            packed = _mm_packus_epi16(byte_of(a), byte_of(b));
+        } else {
+            const __m128i a = _mm_loadu_si128(p);
+            const __m128i b = _mm_loadu_si128(p + 1);
+            const __m128i c = _mm_loadu_si128(p + 2);
+            const __m128i d = _mm_loadu_si128(p + 3);
+            seen = _mm_or_si128(
+                seen, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(a, mask), lone),
+                                                _mm_cmpeq_epi32(_mm_and_si128(b, mask), lone)),
+                                   _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(c, mask), lone),
+                                                _mm_cmpeq_epi32(_mm_and_si128(d, mask), lone))));
+            // Characters end at U+10FFFF: signed packing keeps ASCII exact and
+            // leaves every other character at 128 and up.
+            packed = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+        in += group;
+        out += group;
+    }
+    surrogate = _mm_movemask_epi8(seen) != 0;
+#endif
+    for (; in < end; ++in) {
+        const std::uint32_t c = *in;
+        surrogate |= c >= 0xd800 && c <= 0xdfff;
+        *out++ = static_cast<unsigned char>(c < 0x80 ? c : 0x80);
+    }
+    return !surrogate;
+}
+
 }  // namespace
+
+bool narrow_of(PyObject* str, byte_buffer& out, bool& surrogate) {
+    const auto n = static_cast<std::size_t>(PyUnicode_GET_LENGTH(str));
+    if (!out.reserve(n + 1)) {
+        return false;
+    }
+    auto* const to = reinterpret_cast<unsigned char*>(out.data());
+    const void* const data = PyUnicode_DATA(str);
+    surrogate = PyUnicode_KIND(str) == PyUnicode_2BYTE_KIND
+                    ? !narrow(static_cast<const Py_UCS2*>(data), n, to)
+                    : !narrow(static_cast<const Py_UCS4*>(data), n, to);
+    return !surrogate;
+}
 
 PyObject* str_of_utf8(const char* data, std::size_t size) {
     const auto* const p = reinterpret_cast<const unsigned char*>(data);

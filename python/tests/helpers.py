@@ -24,10 +24,12 @@ def character_holding(text):
     return out
 
 
-def str_form(text, token):
+def str_form(text, token, holding=None):
     """The token of the str text that the bytes token of its UTF-8 form maps to:
-    each span becomes the smallest run of whole characters that holds its bytes."""
-    holding = character_holding(text)
+    each span becomes the smallest run of whole characters that holds its bytes
+    (holding: character_holding(text), for many tokens of one long text)."""
+    if holding is None:
+        holding = character_holding(text)
 
     def span(first, last):
         if last == first:
@@ -61,4 +63,4 @@ def fields(tokens):
     return [(t.kind, t.text, t.offset, t.end) for t in tokens]
 
 
-__all__ = ["exprlex", "has_body", "view_offset", "str_form", "source", "owned", "fields"]
+__all__ = ["exprlex", "has_body", "view_offset", "character_holding", "str_form", "source", "owned", "fields"]

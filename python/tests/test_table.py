@@ -3,7 +3,7 @@ tokenize() in both their bytes and str forms."""
 
 import pytest
 from conftest import load_scan_table
-from helpers import fields, has_body, owned, str_form, view_offset
+from helpers import character_holding, fields, has_body, owned, str_form, view_offset
 
 import exprlex
 from exprlex import Kind, Token
@@ -161,6 +161,29 @@ def test_non_ascii_characters_at_every_place_of_a_str(char):
             assert [t.text for t in tokens if t.kind == Kind.string] == [
                 exprlex.unescape(t.text) for t in want[: len(tokens)] if t.kind == Kind.string
             ]
+
+
+@pytest.mark.parametrize("char", ["é", "字", "😀"])
+@pytest.mark.parametrize("tokens_before", [0, 511, 512, 513, 1800, 12000])
+def test_a_character_outside_strings_and_comments_after_many_tokens(char, tokens_before):
+    """Non-ASCII characters inside strings and comments, then one outside
+    them after chunks of tokens, in texts scanned with the GIL and without:
+    every token, before it and after, is the bytes form mapped, with the
+    scan's options kept."""
+    body = "'a" + char + "\\" + char + "' # " + char + "\n"
+    text = (body + "x ") * (tokens_before // 2) + char + " y '" + char + "\\n' $" + char
+    data = text.encode()
+    holding = character_holding(text)
+    for options in ({}, {"comments": True, "blanks": True}):
+        want = [str_form(text, t, holding) for t in exprlex.scan(data, **options)]
+        assert list(exprlex.scan(text, **options)) == want, options
+    tokens, ok = exprlex.tokenize(text)
+    assert not ok and fields(tokens) == fields(
+        [Token(t.kind, t.value, t.offset, t.end) for t in exprlex.scan(text)][: len(tokens)]
+    )
+    assert [t.text for t in tokens if t.escaped] == [exprlex.unescape(t.text) for t in want if t.escaped][
+        : sum(t.escaped for t in tokens)
+    ]
 
 
 def test_ascii_str_is_the_bytes_form_decoded():

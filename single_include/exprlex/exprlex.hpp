@@ -573,54 +573,44 @@ std::size_t count_units(std::string_view text, text_unit unit) noexcept;
 class unit_map {
   public:
     /// A map of text into unit, starting at its first byte.
-    unit_map(std::string_view text, text_unit unit) noexcept : text_(text), unit_(unit) {}
+    unit_map(std::string_view text, text_unit unit) noexcept
+        : text_(text), unit_(unit), ascii_end_(unit == text_unit::bytes ? text.size() : 0) {}
 
     /// The units before byte offset. An offset past the end is taken as the
     /// end; an offset inside a well-formed sequence counts its character
     /// whole. Offsets taken in non-decreasing order cost the bytes between
     /// them; a smaller one starts again from the first byte.
     std::size_t operator()(std::size_t offset) noexcept {
-        // A step of up to eight ASCII bytes ahead, as from one token to the
-        // next, is counted here; any other goes the whole way.
-        if (offset >= position_ && unit_ != text_unit::bytes) {
-            const std::size_t step = offset - position_;
-            if (step == 0) {
-                return units_;
-            }
-            if (step <= 8 && text_.size() - position_ >= 8 && ascii_prefix(step)) {
-                position_ = offset;
-                units_ += step;
-                last_start_ = offset - 1;
-                return units_;
-            }
+        // An offset among the ASCII bytes known to follow the last walk, as
+        // most tokens are, is counted here without touching the map: no call
+        // then waits on the one before.
+        if (offset >= position_ && offset <= ascii_end_) {
+            return units_ + (offset - position_);
         }
         return walk(offset);
     }
 
   private:
-    // Whether the first step (1 to 8) of the eight bytes at position_ are ASCII.
-    bool ascii_prefix(std::size_t step) const noexcept {
-        const auto* const p = reinterpret_cast<const unsigned char*>(text_.data()) + position_;
-        const std::uint64_t word = detail::load_low_first(p);
-        const std::uint64_t first =
-            step == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * step)) - 1;
-        return (word & first & 0x8080808080808080u) == 0;
-    }
-
     // The units before offset, from where the map stands or from the start.
     std::size_t walk(std::size_t offset) noexcept;
     // Counts the characters from position_ that begin before offset, but
     // for the last few bytes of the text.
     void walk_words(std::size_t offset) noexcept;
+    // Finds how far the ASCII bytes from position_ go, looking a few hundred
+    // bytes ahead at most.
+    void look_ahead() noexcept;
 
     std::string_view text_;
     text_unit unit_;
-    /// Bytes counted so far; always at the end of a character.
+    /// Bytes walked so far; always at the end of a character.
     std::size_t position_ = 0;
     /// The units of those bytes.
     std::size_t units_ = 0;
     /// Where the last character counted began.
     std::size_t last_start_ = 0;
+    /// Where the ASCII bytes from position_ are known to end: each byte
+    /// before it is one unit (all bytes are, for text_unit::bytes).
+    std::size_t ascii_end_;
 };
 
 }  // namespace exprlex
@@ -2003,6 +1993,11 @@ struct portable_path {
     static block_masks classify_stored_half(const char* copy) noexcept {
         return classify_sliced(copy);
     }
+    // A short text's bytes stored and classified, as read_short takes them.
+    static block_masks store_short(char* copy, const char* p, std::size_t n) noexcept {
+        store_tail(copy, p, n);
+        return classify_stored_half(copy);
+    }
     static block_masks classify_stored(const char* copy) noexcept { return classify_sliced(copy); }
     static std::uint64_t comment_closers(const char* p, comment_kind kind) noexcept {
         return comment_closers_sliced(p, kind);
@@ -2371,16 +2366,32 @@ __attribute__((target("avx2"))) inline void store_tail(char* copy, const char* p
     _mm256_store_si256(reinterpret_cast<__m256i*>(copy), front32(p, n));
 }
 
-// Called only with the lower half of a block stored by store_tail at copy,
-// and blanks after it to the block's reach: the masks of classify, from one
-// load, the bytes after each taken from the same register.
-__attribute__((target("avx2"))) inline block_masks classify_stored_half(const char* copy) noexcept {
-    const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(copy));
+// The masks of classify for a block whose lower half is v and whose upper
+// half is blanks, the bytes after each taken from the same register.
+__attribute__((target("avx2"), always_inline)) inline block_masks classify_half(
+    __m256i v) noexcept {
     // A blank's lookups: no bit of any group but the space bit in mark,
     // which masks_of reads only for blank, given here as blank_high.
     const __m256i none = _mm256_setzero_si256();
     return masks_of(look_up(v, after_first(v, _mm256_set1_epi8(' '))),
                     lookups{none, none, none, none}, all_bits << 32);
+}
+
+// Called only with the lower half of a block stored by store_tail at copy,
+// and blanks after it to the block's reach: the masks of classify, from one
+// load.
+__attribute__((target("avx2"))) inline block_masks classify_stored_half(const char* copy) noexcept {
+    return classify_half(_mm256_load_si256(reinterpret_cast<const __m256i*>(copy)));
+}
+
+// Called only with 0 < n <= 32 and blanks at copy: stores the n bytes from p
+// there as store_tail does, and returns the masks that classify_stored_half
+// would read back, from the register stored.
+__attribute__((target("avx2"), always_inline)) inline block_masks store_short(
+    char* copy, const char* p, std::size_t n) noexcept {
+    const __m256i v = front32(p, n);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(copy), v);
+    return classify_half(v);
 }
 
 // Called only with a block stored by store_tail at copy, and blanks after
@@ -2425,6 +2436,10 @@ struct avx2_path {
     __attribute__((target("avx2"))) static block_masks classify_stored_half(
         const char* copy) noexcept {
         return avx2::classify_stored_half(copy);
+    }
+    __attribute__((target("avx2"))) static block_masks store_short(char* copy, const char* p,
+                                                                   std::size_t n) noexcept {
+        return avx2::store_short(copy, p, n);
     }
     __attribute__((target("avx2"))) static block_masks classify_stored(const char* copy) noexcept {
         return avx2::classify_stored(copy);
@@ -2631,6 +2646,11 @@ struct sse2_path {
     }
     static block_masks classify_stored_half(const char* copy) noexcept {
         return sse2::classify_stored_half(copy);
+    }
+    // A short text's bytes stored and classified, as read_short takes them.
+    static block_masks store_short(char* copy, const char* p, std::size_t n) noexcept {
+        store_tail(copy, p, n);
+        return classify_stored_half(copy);
     }
     static block_masks classify_stored(const char* copy) noexcept { return sse2::classify(copy); }
     static std::uint64_t comment_closers(const char* p, comment_kind kind) noexcept {
@@ -3601,8 +3621,9 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batc
 // through the four stages in turn (classes, strings and comments, token
 // masks, the walk into batch entries), and what one block leaves open
 // carried into the next; the last bytes of a text, fewer than a block's
-// reach, from a copy with blanks after it. The plain scanners take every
-// token the masks do not settle.
+// reach, from a copy with blanks after it, and a text of half a block or
+// less as that one block alone. The plain scanners take every token the
+// masks do not settle.
 
 namespace exprlex {
 namespace detail {
@@ -3797,6 +3818,51 @@ EXPRLEX_BULK_INLINE batch_entry* read_tail(cursor& c, batch_entry* out,
     return out;
 }
 
+// The most bytes a text may have left for read_short: as many as the lower
+// half of a block, whose upper half is then known to be blanks.
+constexpr std::ptrdiff_t short_text = block_size / 2;
+
+// Called only with c.p between tokens, 1 to short_text characters left from
+// it, and room at out for a block's entries. Scans them as one block from a
+// copy with blanks after it, as read_tail does, when nothing in them needs
+// more: no comment, no string left open, no word that the masks leave to a
+// plain scanner; returns where the next entry goes, or null, having changed
+// nothing but entries from out on, when read_tail must take them. It keeps
+// none of the loop's carry, so that a short text pays for one block alone.
+template <class Path>
+EXPRLEX_BULK_INLINE batch_entry* read_short(cursor& c, batch_entry* out) noexcept {
+    const std::size_t n = static_cast<std::size_t>(c.end - c.p);
+    // The half block, and blanks as far as a block from it and the walk's
+    // byte past the block read.
+    alignas(64) char copy[short_text + block_size];
+    std::memset(copy, ' ', sizeof copy);
+    const block_masks m = Path::store_short(copy, c.p, n);
+    if ((m.hash | m.comment_slash) != 0) {
+        return nullptr;
+    }
+    block_carry carry;
+    const block_regions r = find_regions<Path>(copy, copy + n, m, carry, 0);
+    const block_tokens t = find_tokens(copy, m, r, word_continued{}, carry);
+    // A string left open, or a word the masks leave to a plain scanner.
+    if (t.step != block_step::next_block || carry.open != block_carry::open_kind::nothing) {
+        return nullptr;
+    }
+    batch_entry* const first = out;
+    out =
+        walk<Path>(copy, t, out,
+                   reinterpret_cast<std::uintptr_t>(c.p) - reinterpret_cast<std::uintptr_t>(copy));
+    if (out != first) {
+        // An error at the last byte shows that byte alone.
+        batch_entry& last = out[-1];
+        const std::size_t past = static_cast<std::size_t>(last.first - c.p) + last.length();
+        if (past > n) {
+            last.info -= past - n;
+        }
+    }
+    c.p = c.end;
+    return out;
+}
+
 // Called only with c.p between tokens. Scans block by block into the batch
 // from out while the batch has room, up to batch_end, for a block's tokens,
 // the last bytes through read_tail; returns where the next entry goes.
@@ -3923,6 +3989,20 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
     return out;
 }
 
+// Called only with c.p between tokens: what Blocks, a read_blocks of the
+// same path, returns, but for a text of short_text characters or fewer,
+// which read_short takes as one block where it can.
+template <class Path, bulk_reader Blocks>
+EXPRLEX_BULK_INLINE batch_entry* read_bulk(cursor& c, batch_entry* out,
+                                           const batch_entry* batch_end) noexcept {
+    if (c.end - c.p <= short_text && !c.at_end() && out <= batch_end - block_entries) {
+        if (batch_entry* const e = read_short<Path>(c, out)) {
+            return e;
+        }
+    }
+    return Blocks(c, out, batch_end);
+}
+
 }  // namespace detail
 }  // namespace exprlex
 
@@ -3950,25 +4030,43 @@ constexpr bool kinds_fit_entries() noexcept {
 }
 static_assert(kinds_fit_entries(), "a token kind does not fit in a batch entry");
 
-// The bulk path of each classifier, each compiled for its instruction set.
-inline batch_entry* read_blocks_portable(cursor& c, batch_entry* out,
-                                         const batch_entry* batch_end) noexcept {
+// The loop over blocks of each classifier, and its bulk path, each compiled
+// for its instruction set: the loop in a function of its own, so that a
+// short text pays for neither its frame nor its registers (which took a
+// fifth of the instructions of one).
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+inline batch_entry*
+read_blocks_portable(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::portable_path>(c, out, batch_end);
+}
+inline batch_entry* read_bulk_portable(cursor& c, batch_entry* out,
+                                       const batch_entry* batch_end) noexcept {
+    return detail::read_bulk<detail::portable_path, read_blocks_portable>(c, out, batch_end);
 }
 #ifdef EXPRLEX_SSE2_BLOCKS
 // Each on a cache line of its own: where the linker would put them, the
 // alignment of their loops, and so their speed, changed by a few percent with
 // unrelated code elsewhere.
-__attribute__((aligned(64))) inline batch_entry* read_blocks_sse2(cursor& c, batch_entry* out,
-                                                           const batch_entry* batch_end) noexcept {
+__attribute__((aligned(64), noinline)) inline batch_entry* read_blocks_sse2(
+    cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::sse2_path>(c, out, batch_end);
+}
+__attribute__((aligned(64))) inline batch_entry* read_bulk_sse2(cursor& c, batch_entry* out,
+                                                         const batch_entry* batch_end) noexcept {
+    return detail::read_bulk<detail::sse2_path, read_blocks_sse2>(c, out, batch_end);
 }
 #endif
 #ifdef EXPRLEX_AVX2_BLOCKS
 // Every processor with AVX2 has these bit instructions too.
-__attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) inline batch_entry* read_blocks_avx2(
-    cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+__attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64), noinline)) inline batch_entry*
+read_blocks_avx2(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::avx2_path>(c, out, batch_end);
+}
+__attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) inline batch_entry* read_bulk_avx2(
+    cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+    return detail::read_bulk<detail::avx2_path, read_blocks_avx2>(c, out, batch_end);
 }
 #endif
 
@@ -4027,10 +4125,10 @@ struct avx2_reader {
 inline detail::bulk_reader reader_for(detail::scan_path path) noexcept {
     switch (path) {
         case detail::scan_path::plain: return nullptr;
-        case detail::scan_path::blocks: return read_blocks_portable;
+        case detail::scan_path::blocks: return read_bulk_portable;
         case detail::scan_path::sse2:
 #ifdef EXPRLEX_SSE2_BLOCKS
-            return read_blocks_sse2;
+            return read_bulk_sse2;
 #else
             return nullptr;
 #endif
@@ -4038,7 +4136,7 @@ inline detail::bulk_reader reader_for(detail::scan_path path) noexcept {
 #ifdef EXPRLEX_AVX2_BLOCKS
             return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt")
-                       ? read_blocks_avx2
+                       ? read_bulk_avx2
                        : nullptr;
 #else
             return nullptr;
@@ -4650,6 +4748,7 @@ inline std::size_t unit_map::walk(std::size_t offset) noexcept {
     if (unit_ == text_unit::bytes) {
         return offset;
     }
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
     if (offset < position_) {
         // Inside the character counted last, which counts whole.
         if (offset > last_start_) {
@@ -4658,17 +4757,46 @@ inline std::size_t unit_map::walk(std::size_t offset) noexcept {
         position_ = 0;
         units_ = 0;
         last_start_ = 0;
+    } else if (offset <= ascii_end_) {
+        return units_ + (offset - position_);
+    } else if (ascii_end_ > position_) {
+        // The ASCII bytes ahead are known already.
+        units_ += ascii_end_ - position_;
+        position_ = ascii_end_;
+        last_start_ = position_ - 1;
     }
     walk_words(offset);
     // The last bytes of the text, by the same rule.
-    const auto* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
     while (position_ < offset) {
         last_start_ = position_;
         const std::size_t length = sequence_length(bytes + position_, text_.size() - position_);
         units_ += units_of(length, unit_);
         position_ += length == 0 ? 1 : length;
     }
+    look_ahead();
     return units_;
+}
+
+inline void unit_map::look_ahead() noexcept {
+    // Far enough that ASCII text takes a walk every few dozen tokens, near
+    // enough that one offset near the start of a long text costs little.
+    constexpr std::size_t lookahead = 256;
+    const std::size_t size = text_.size();
+    const std::size_t limit = size - position_ > lookahead ? position_ + lookahead : size;
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
+    std::size_t at = position_;
+    while (limit - at >= 8) {
+        const std::uint64_t high = detail::load_low_first(bytes + at) & byte_tops;
+        if (high != 0) {
+            at += first_marked(high);
+            break;
+        }
+        at += 8;
+    }
+    while (at < limit && bytes[at] < 0x80) {
+        ++at;
+    }
+    ascii_end_ = at;
 }
 
 inline void unit_map::walk_words(std::size_t offset) noexcept {

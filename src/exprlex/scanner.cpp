@@ -33,25 +33,43 @@ constexpr bool kinds_fit_entries() noexcept {
 }
 static_assert(kinds_fit_entries(), "a token kind does not fit in a batch entry");
 
-// The bulk path of each classifier, each compiled for its instruction set.
-batch_entry* read_blocks_portable(cursor& c, batch_entry* out,
-                                  const batch_entry* batch_end) noexcept {
+// The loop over blocks of each classifier, and its bulk path, each compiled
+// for its instruction set: the loop in a function of its own, so that a
+// short text pays for neither its frame nor its registers (which took a
+// fifth of the instructions of one).
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+batch_entry*
+read_blocks_portable(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::portable_path>(c, out, batch_end);
+}
+batch_entry* read_bulk_portable(cursor& c, batch_entry* out,
+                                const batch_entry* batch_end) noexcept {
+    return detail::read_bulk<detail::portable_path, read_blocks_portable>(c, out, batch_end);
 }
 #ifdef EXPRLEX_SSE2_BLOCKS
 // Each on a cache line of its own: where the linker would put them, the
 // alignment of their loops, and so their speed, changed by a few percent with
 // unrelated code elsewhere.
-__attribute__((aligned(64))) batch_entry* read_blocks_sse2(cursor& c, batch_entry* out,
-                                                           const batch_entry* batch_end) noexcept {
+__attribute__((aligned(64), noinline)) batch_entry* read_blocks_sse2(
+    cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::sse2_path>(c, out, batch_end);
+}
+__attribute__((aligned(64))) batch_entry* read_bulk_sse2(cursor& c, batch_entry* out,
+                                                         const batch_entry* batch_end) noexcept {
+    return detail::read_bulk<detail::sse2_path, read_blocks_sse2>(c, out, batch_end);
 }
 #endif
 #ifdef EXPRLEX_AVX2_BLOCKS
 // Every processor with AVX2 has these bit instructions too.
-__attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) batch_entry* read_blocks_avx2(
-    cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+__attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64), noinline)) batch_entry*
+read_blocks_avx2(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::avx2_path>(c, out, batch_end);
+}
+__attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) batch_entry* read_bulk_avx2(
+    cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+    return detail::read_bulk<detail::avx2_path, read_blocks_avx2>(c, out, batch_end);
 }
 #endif
 
@@ -110,10 +128,10 @@ struct avx2_reader {
 detail::bulk_reader reader_for(detail::scan_path path) noexcept {
     switch (path) {
         case detail::scan_path::plain: return nullptr;
-        case detail::scan_path::blocks: return read_blocks_portable;
+        case detail::scan_path::blocks: return read_bulk_portable;
         case detail::scan_path::sse2:
 #ifdef EXPRLEX_SSE2_BLOCKS
-            return read_blocks_sse2;
+            return read_bulk_sse2;
 #else
             return nullptr;
 #endif
@@ -121,7 +139,7 @@ detail::bulk_reader reader_for(detail::scan_path path) noexcept {
 #ifdef EXPRLEX_AVX2_BLOCKS
             return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt")
-                       ? read_blocks_avx2
+                       ? read_bulk_avx2
                        : nullptr;
 #else
             return nullptr;

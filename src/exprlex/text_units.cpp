@@ -241,6 +241,7 @@ std::size_t unit_map::walk(std::size_t offset) noexcept {
     if (unit_ == text_unit::bytes) {
         return offset;
     }
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
     if (offset < position_) {
         // Inside the character counted last, which counts whole.
         if (offset > last_start_) {
@@ -249,17 +250,46 @@ std::size_t unit_map::walk(std::size_t offset) noexcept {
         position_ = 0;
         units_ = 0;
         last_start_ = 0;
+    } else if (offset <= ascii_end_) {
+        return units_ + (offset - position_);
+    } else if (ascii_end_ > position_) {
+        // The ASCII bytes ahead are known already.
+        units_ += ascii_end_ - position_;
+        position_ = ascii_end_;
+        last_start_ = position_ - 1;
     }
     walk_words(offset);
     // The last bytes of the text, by the same rule.
-    const auto* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
     while (position_ < offset) {
         last_start_ = position_;
         const std::size_t length = sequence_length(bytes + position_, text_.size() - position_);
         units_ += units_of(length, unit_);
         position_ += length == 0 ? 1 : length;
     }
+    look_ahead();
     return units_;
+}
+
+void unit_map::look_ahead() noexcept {
+    // Far enough that ASCII text takes a walk every few dozen tokens, near
+    // enough that one offset near the start of a long text costs little.
+    constexpr std::size_t lookahead = 256;
+    const std::size_t size = text_.size();
+    const std::size_t limit = size - position_ > lookahead ? position_ + lookahead : size;
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
+    std::size_t at = position_;
+    while (limit - at >= 8) {
+        const std::uint64_t high = detail::load_low_first(bytes + at) & byte_tops;
+        if (high != 0) {
+            at += first_marked(high);
+            break;
+        }
+        at += 8;
+    }
+    while (at < limit && bytes[at] < 0x80) {
+        ++at;
+    }
+    ascii_end_ = at;
 }
 
 void unit_map::walk_words(std::size_t offset) noexcept {

@@ -363,16 +363,32 @@ __attribute__((target("avx2"))) inline void store_tail(char* copy, const char* p
     _mm256_store_si256(reinterpret_cast<__m256i*>(copy), front32(p, n));
 }
 
-// Called only with the lower half of a block stored by store_tail at copy,
-// and blanks after it to the block's reach: the masks of classify, from one
-// load, the bytes after each taken from the same register.
-__attribute__((target("avx2"))) inline block_masks classify_stored_half(const char* copy) noexcept {
-    const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(copy));
+// The masks of classify for a block whose lower half is v and whose upper
+// half is blanks, the bytes after each taken from the same register.
+__attribute__((target("avx2"), always_inline)) inline block_masks classify_half(
+    __m256i v) noexcept {
     // A blank's lookups: no bit of any group but the space bit in mark,
     // which masks_of reads only for blank, given here as blank_high.
     const __m256i none = _mm256_setzero_si256();
     return masks_of(look_up(v, after_first(v, _mm256_set1_epi8(' '))),
                     lookups{none, none, none, none}, all_bits << 32);
+}
+
+// Called only with the lower half of a block stored by store_tail at copy,
+// and blanks after it to the block's reach: the masks of classify, from one
+// load.
+__attribute__((target("avx2"))) inline block_masks classify_stored_half(const char* copy) noexcept {
+    return classify_half(_mm256_load_si256(reinterpret_cast<const __m256i*>(copy)));
+}
+
+// Called only with 0 < n <= 32 and blanks at copy: stores the n bytes from p
+// there as store_tail does, and returns the masks that classify_stored_half
+// would read back, from the register stored.
+__attribute__((target("avx2"), always_inline)) inline block_masks store_short(
+    char* copy, const char* p, std::size_t n) noexcept {
+    const __m256i v = front32(p, n);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(copy), v);
+    return classify_half(v);
 }
 
 // Called only with a block stored by store_tail at copy, and blanks after
@@ -417,6 +433,10 @@ struct avx2_path {
     __attribute__((target("avx2"))) static block_masks classify_stored_half(
         const char* copy) noexcept {
         return avx2::classify_stored_half(copy);
+    }
+    __attribute__((target("avx2"))) static block_masks store_short(char* copy, const char* p,
+                                                                   std::size_t n) noexcept {
+        return avx2::store_short(copy, p, n);
     }
     __attribute__((target("avx2"))) static block_masks classify_stored(const char* copy) noexcept {
         return avx2::classify_stored(copy);

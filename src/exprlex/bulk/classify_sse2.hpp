@@ -195,6 +195,11 @@ struct sse2_path {
     static block_masks classify_stored_half(const char* copy) noexcept {
         return sse2::classify_stored_half(copy);
     }
+    // A short text's bytes stored and classified, as read_short takes them.
+    static block_masks store_short(char* copy, const char* p, std::size_t n) noexcept {
+        store_tail(copy, p, n);
+        return classify_stored_half(copy);
+    }
     static block_masks classify_stored(const char* copy) noexcept { return sse2::classify(copy); }
     static std::uint64_t comment_closers(const char* p, comment_kind kind) noexcept {
         return sse2::comment_closers(p, kind);

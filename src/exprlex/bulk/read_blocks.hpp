@@ -2,8 +2,9 @@
 // through the four stages in turn (classes, strings and comments, token
 // masks, the walk into batch entries), and what one block leaves open
 // carried into the next; the last bytes of a text, fewer than a block's
-// reach, from a copy with blanks after it. The plain scanners take every
-// token the masks do not settle.
+// reach, from a copy with blanks after it, and a text of half a block or
+// less as that one block alone. The plain scanners take every token the
+// masks do not settle.
 #pragma once
 
 #include <cstddef>
@@ -217,6 +218,51 @@ EXPRLEX_BULK_INLINE batch_entry* read_tail(cursor& c, batch_entry* out,
     return out;
 }
 
+// The most bytes a text may have left for read_short: as many as the lower
+// half of a block, whose upper half is then known to be blanks.
+constexpr std::ptrdiff_t short_text = block_size / 2;
+
+// Called only with c.p between tokens, 1 to short_text characters left from
+// it, and room at out for a block's entries. Scans them as one block from a
+// copy with blanks after it, as read_tail does, when nothing in them needs
+// more: no comment, no string left open, no word that the masks leave to a
+// plain scanner; returns where the next entry goes, or null, having changed
+// nothing but entries from out on, when read_tail must take them. It keeps
+// none of the loop's carry, so that a short text pays for one block alone.
+template <class Path>
+EXPRLEX_BULK_INLINE batch_entry* read_short(cursor& c, batch_entry* out) noexcept {
+    const std::size_t n = static_cast<std::size_t>(c.end - c.p);
+    // The half block, and blanks as far as a block from it and the walk's
+    // byte past the block read.
+    alignas(64) char copy[short_text + block_size];
+    std::memset(copy, ' ', sizeof copy);
+    const block_masks m = Path::store_short(copy, c.p, n);
+    if ((m.hash | m.comment_slash) != 0) {
+        return nullptr;
+    }
+    block_carry carry;
+    const block_regions r = find_regions<Path>(copy, copy + n, m, carry, 0);
+    const block_tokens t = find_tokens(copy, m, r, word_continued{}, carry);
+    // A string left open, or a word the masks leave to a plain scanner.
+    if (t.step != block_step::next_block || carry.open != block_carry::open_kind::nothing) {
+        return nullptr;
+    }
+    batch_entry* const first = out;
+    out =
+        walk<Path>(copy, t, out,
+                   reinterpret_cast<std::uintptr_t>(c.p) - reinterpret_cast<std::uintptr_t>(copy));
+    if (out != first) {
+        // An error at the last byte shows that byte alone.
+        batch_entry& last = out[-1];
+        const std::size_t past = static_cast<std::size_t>(last.first - c.p) + last.length();
+        if (past > n) {
+            last.info -= past - n;
+        }
+    }
+    c.p = c.end;
+    return out;
+}
+
 // Called only with c.p between tokens. Scans block by block into the batch
 // from out while the batch has room, up to batch_end, for a block's tokens,
 // the last bytes through read_tail; returns where the next entry goes.
@@ -341,6 +387,20 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
         }
     }
     return out;
+}
+
+// Called only with c.p between tokens: what Blocks, a read_blocks of the
+// same path, returns, but for a text of short_text characters or fewer,
+// which read_short takes as one block where it can.
+template <class Path, bulk_reader Blocks>
+EXPRLEX_BULK_INLINE batch_entry* read_bulk(cursor& c, batch_entry* out,
+                                           const batch_entry* batch_end) noexcept {
+    if (c.end - c.p <= short_text && !c.at_end() && out <= batch_end - block_entries) {
+        if (batch_entry* const e = read_short<Path>(c, out)) {
+            return e;
+        }
+    }
+    return Blocks(c, out, batch_end);
 }
 
 }  // namespace detail
