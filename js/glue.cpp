@@ -63,84 +63,16 @@ std::uint32_t pool[pool_words];
 char* input = nullptr;
 std::size_t input_capacity = 0;
 
-// The UTF-16 code units before byte offsets of a text that JavaScript's
-// encoder wrote, which is well-formed UTF-8 (a lone surrogate as U+FFFD): a
-// unit a character, two for one of four bytes (a surrogate pair), and a
-// character counted whole once an offset is inside it, as the library's
-// exprlex::unit_map counts; for such a text that is the lead bytes before
-// the offset, a four-byte one twice, which this counts eight bytes a step
-// whatever they hold, where the map goes a character a step.
-class unit_counter {
-  public:
-    void start(std::string_view text) {
-        text_ = text;
-        at_ = 0;
-        units_ = 0;
-    }
-
-    // Takes the units before byte x as known, x not before the bytes counted.
-    void skip_to(std::size_t x, std::size_t units) {
-        at_ = x;
-        units_ = units;
-    }
-
-    // The units before byte x; offsets asked in order cost the bytes between them.
-    std::size_t operator()(std::size_t x) {
-        if (x > text_.size()) {
-            x = text_.size();
-        }
-        if (x < at_) {
-            at_ = 0;
-            units_ = 0;
-        }
-        while (x - at_ >= 8) {
-            units_ += 8 - marked(load(at_), ~std::uint64_t{0});
-            at_ += 8;
-        }
-        const std::size_t rest = x - at_;
-        if (rest > 0 && text_.size() - at_ >= 8) {
-            // The bytes before x of a word that goes past it.
-            units_ += rest - marked(load(at_), (std::uint64_t{1} << (8 * rest)) - 1);
-            at_ = x;
-        }
-        for (; at_ < x; ++at_) {
-            const auto b = static_cast<unsigned char>(text_[at_]);
-            units_ += (b & 0xc0u) == 0x80u ? 0 : b >= 0xf0u ? 2 : 1;
-        }
-        return units_;
-    }
-
-  private:
-    std::uint64_t load(std::size_t at) const {
-        std::uint64_t word;
-        std::memcpy(&word, text_.data() + at, sizeof word);
-        return word;
-    }
-
-    // Of the bytes of w that mask keeps, the continuation bytes, which add
-    // no unit, less the four-byte leads, which add a second one.
-    static std::size_t marked(std::uint64_t w, std::uint64_t mask) {
-        constexpr std::uint64_t tops = 0x8080808080808080u;
-        // Bit 7 of each byte of w << k is bit 7 - k of the same byte.
-        const std::uint64_t continuation = w & ~(w << 1) & tops & mask;
-        const std::uint64_t four = w & (w << 1) & (w << 2) & (w << 3) & tops & mask;
-        return static_cast<std::size_t>(__builtin_popcountll(continuation)) -
-               static_cast<std::size_t>(__builtin_popcountll(four));
-    }
-
-    std::string_view text_;
-    // Bytes counted so far, and their units.
-    std::size_t at_ = 0;
-    std::size_t units_ = 0;
-};
-
-// Places byte offsets of a text among its UTF-16 code units, by the rule above.
+// Places byte offsets of a text among its UTF-16 code units, by the library's
+// one rule for positions. JavaScript's encoder writes only well-formed UTF-8
+// (a lone surrogate as U+FFFD), so a byte is inside a character exactly when
+// it is a continuation byte.
 class unit_places {
   public:
     void start(std::string_view text) {
         text_ = text;
-        sources_.start(text);
-        texts_.start(text);
+        sources_ = exprlex::unit_map(text, exprlex::text_unit::utf16);
+        texts_ = sources_;
         known_byte_ = 0;
         known_units_ = 0;
         next_wide_ = wide_from(0);
@@ -177,15 +109,12 @@ class unit_places {
     }
 
     // The units before byte x of the sources' walk. Every ASCII byte is a
-    // unit, so from the last offset counted up to the next byte above 127
-    // the units are counted here, and the counter is asked only past it.
+    // unit, so from the last offset the map was asked for up to the next
+    // byte above 127 the units are counted here, and the map is asked only
+    // past it: a call a stretch of ASCII rather than two a token.
     std::size_t source_units(std::size_t x) {
         if (x >= known_byte_ && x <= next_wide_) {
             return known_units_ + (x - known_byte_);
-        }
-        if (x > next_wide_ && known_byte_ <= next_wide_) {
-            // The stretch of ASCII up to the next byte above 127, known already.
-            sources_.skip_to(next_wide_, known_units_ + (next_wide_ - known_byte_));
         }
         known_units_ = sources_(x);
         known_byte_ = x;
@@ -195,8 +124,8 @@ class unit_places {
 
     // The first unit of the character that holds byte x, given the units before it.
     std::size_t holding(std::size_t x, std::size_t before) const {
-        // The count holds a character whole once x is inside it: a
-        // character of four bytes is two units, a surrogate pair.
+        // The map counts a character whole once x is inside it: a character
+        // of four bytes is two units, a surrogate pair.
         if (!inside(x)) {
             return before;
         }
@@ -204,14 +133,14 @@ class unit_places {
         while (lead > 0 && inside(lead)) {
             --lead;
         }
-        return before - (byte(lead) >= 0xf0u ? 2 : 1);
+        return before - (exprlex::utf8_sequence_length(text_.substr(lead)) == 4 ? 2 : 1);
     }
 
     std::string_view text_;
-    unit_counter sources_;
-    unit_counter texts_;
-    // The last offset the sources' counter was asked for, its units, and
-    // the first byte above 127 from it on.
+    exprlex::unit_map sources_{{}, exprlex::text_unit::utf16};
+    exprlex::unit_map texts_{{}, exprlex::text_unit::utf16};
+    // The last offset the sources' map was asked for, its units, and the
+    // first byte above 127 from it on.
     std::size_t known_byte_ = 0;
     std::size_t known_units_ = 0;
     std::size_t next_wide_ = 0;

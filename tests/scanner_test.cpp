@@ -211,9 +211,11 @@ TEST(Scanner, CopiesScanOnAsTheOriginalFromEveryPoint) {
             assigned = original;
             EXPECT_EQ(made.position(), original.position());
             EXPECT_EQ(assigned.position(), original.position());
+            // The original first: its refills overwrite its own batch, which
+            // a copy must not read.
+            rest_of(original, n);
             rest_of(made, n);
             rest_of(assigned, n);
-            rest_of(original, n);
         }
     }
 }

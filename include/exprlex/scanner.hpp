@@ -72,10 +72,10 @@ class scanner {
     /// the character that stopped the number; a string_error ends the text.
     /// A comment or a run of blanks is a token only when the options ask.
     bool next(token_view& t) noexcept {
-        if (head_ == count_ && !refill()) {
+        if (head_ == tail_ && !refill()) {
             return false;
         }
-        const detail::batch_entry& e = batch_[head_++];
+        const detail::batch_entry& e = *head_++;
         t.kind = e.kind();
         t.text = std::string_view(e.first, e.length());
         t.offset = static_cast<std::size_t>(e.first - begin_);
@@ -104,6 +104,8 @@ class scanner {
 
     // Scans the next batch; false when no token is left.
     bool refill() noexcept;
+    // The same with some of the text left.
+    bool fill() noexcept;
 
     // The text, and the bulk path that fills the batch; null for the plain path.
     const char* begin_ = nullptr;
@@ -115,11 +117,12 @@ class scanner {
 
     // The batch: tokens scanned ahead, the next one to hand out, and the
     // position before the first of them. Only the entries from head_ to
-    // count_ hold tokens, and the one before head_ the last token handed
-    // out; the rest is never read.
+    // tail_ hold tokens, and the one before head_ the last token handed
+    // out; the rest is never read. Pointers, not counts, so that handing a
+    // token out takes no index arithmetic; a copy points into its own batch.
     detail::batch_entry batch_[batch_size];
-    unsigned head_ = 0;
-    unsigned count_ = 0;
+    const detail::batch_entry* head_ = batch_;
+    const detail::batch_entry* tail_ = batch_;
     std::size_t batch_position_ = 0;
 };
 

@@ -795,10 +795,10 @@ class scanner {
     /// the character that stopped the number; a string_error ends the text.
     /// A comment or a run of blanks is a token only when the options ask.
     bool next(token_view& t) noexcept {
-        if (head_ == count_ && !refill()) {
+        if (head_ == tail_ && !refill()) {
             return false;
         }
-        const detail::batch_entry& e = batch_[head_++];
+        const detail::batch_entry& e = *head_++;
         t.kind = e.kind();
         t.text = std::string_view(e.first, e.length());
         t.offset = static_cast<std::size_t>(e.first - begin_);
@@ -827,6 +827,8 @@ class scanner {
 
     // Scans the next batch; false when no token is left.
     bool refill() noexcept;
+    // The same with some of the text left.
+    bool fill() noexcept;
 
     // The text, and the bulk path that fills the batch; null for the plain path.
     const char* begin_ = nullptr;
@@ -838,11 +840,12 @@ class scanner {
 
     // The batch: tokens scanned ahead, the next one to hand out, and the
     // position before the first of them. Only the entries from head_ to
-    // count_ hold tokens, and the one before head_ the last token handed
-    // out; the rest is never read.
+    // tail_ hold tokens, and the one before head_ the last token handed
+    // out; the rest is never read. Pointers, not counts, so that handing a
+    // token out takes no index arithmetic; a copy points into its own batch.
     detail::batch_entry batch_[batch_size];
-    unsigned head_ = 0;
-    unsigned count_ = 0;
+    const detail::batch_entry* head_ = batch_;
+    const detail::batch_entry* tail_ = batch_;
     std::size_t batch_position_ = 0;
 };
 
@@ -3519,10 +3522,14 @@ EXPRLEX_BULK_INLINE void walk_abutting(const char* p, std::uint64_t first, std::
                     : "r"(bounds)
                     : "cc");
             bounds &= bounds - 1;
-            const unsigned byte = static_cast<unsigned char>(p[i]);
-            e[k].first = reinterpret_cast<const char*>(
-                reinterpret_cast<std::uintptr_t>(p + i + abutting_table.inner[byte]) + shift);
-            e[k].info = abutting_table.info[byte] + (next - i);
+            // Written so that the byte's two loads each add to a sum in place.
+            const char* const at = p + i;
+            const unsigned byte = static_cast<unsigned char>(*at);
+            std::uint64_t info = next - i;
+            info += abutting_table.info[byte];
+            e[k].first = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(at) +
+                                                       shift + abutting_table.inner[byte]);
+            e[k].info = info;
             i = next;
         }
     }
@@ -3598,11 +3605,26 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batc
         }
     }
     if constexpr (Options != 0) {
-        // The kind of a '/' that opens a comment, its length kept.
-        for (std::uint64_t slashes = t.comments; slashes != 0; slashes &= slashes - 1) {
-            std::uint64_t& info =
-                block_first[bit_count(t.first & below_bit(low_bit(slashes)))].info;
-            info = (info & batch_entry::length_mask) | batch_entry::info_of(token_kind::comment, 0);
+        // The kind of a '/' that opens a comment, its length kept. As with
+        // the pairs, the first two go without a branch, the slots left over
+        // mending the entry past the block's tokens.
+        std::uint64_t slashes = t.comments;
+        if (slashes != 0) {
+            for (unsigned k = 0; k < 2; ++k) {
+                const unsigned i = low_bit(slashes | top_bit);
+                std::uint64_t& info =
+                    choose(slashes != 0, block_first + bit_count(t.first & below_bit(i)), out)
+                        ->info;
+                info = (info & batch_entry::length_mask) |
+                       batch_entry::info_of(token_kind::comment, 0);
+                slashes &= slashes - 1;
+            }
+            for (; slashes != 0; slashes &= slashes - 1) {
+                std::uint64_t& info =
+                    block_first[bit_count(t.first & below_bit(low_bit(slashes)))].info;
+                info = (info & batch_entry::length_mask) |
+                       batch_entry::info_of(token_kind::comment, 0);
+            }
         }
     }
     for (std::uint64_t escaped = t.escaped & t.last; escaped != 0; escaped &= escaped - 1) {
@@ -4256,24 +4278,26 @@ inline scanner& scanner::operator=(const scanner& other) noexcept {
     cursor_ = other.cursor_;
     // Only the tokens still waiting are worth copying, to the same places,
     // and the last one handed out, from which the position is derived.
-    for (unsigned i = other.head_; i < other.count_; ++i) {
+    const std::ptrdiff_t head = other.head_ - other.batch_;
+    const std::ptrdiff_t tail = other.tail_ - other.batch_;
+    for (std::ptrdiff_t i = head; i < tail; ++i) {
         batch_[i] = other.batch_[i];
     }
-    if (other.head_ > 0) {
-        batch_[other.head_ - 1] = other.batch_[other.head_ - 1];
+    if (head > 0) {
+        batch_[head - 1] = other.batch_[head - 1];
     }
-    head_ = other.head_;
-    count_ = other.count_;
+    head_ = batch_ + head;
+    tail_ = batch_ + tail;
     batch_position_ = other.batch_position_;
     return *this;
 }
 
 inline std::size_t scanner::position() const noexcept {
-    if (head_ == 0) {
+    if (head_ == batch_) {
         return batch_position_;
     }
     // Just after the characters the last token was scanned from.
-    const batch_entry& e = batch_[head_ - 1];
+    const batch_entry& e = head_[-1];
     const token_view last{e.kind(), std::string_view(e.first, e.length()),
                           static_cast<std::size_t>(e.first - begin_), e.escaped()};
     return last.source_end();
@@ -4282,24 +4306,33 @@ inline std::size_t scanner::position() const noexcept {
 inline bool scanner::refill() noexcept {
     if (cursor_ == end_) {
         // The last fill took the text to its end.
-        head_ = 0;
-        count_ = 0;
+        head_ = batch_;
+        tail_ = batch_;
         batch_position_ = static_cast<std::size_t>(end_ - begin_);
         return false;
     }
+    return fill();
+}
+
+// Apart from refill, so that the call at the end of every text, which
+// finds nothing left, saves no registers for the fill.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+inline bool scanner::fill() noexcept {
     batch_position_ = position();
-    head_ = 0;
+    head_ = batch_;
     cursor c{cursor_, end_};
     batch_entry* out = batch_;
     batch_entry* const batch_end = batch_ + batch_size;
     out = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(c, out, batch_end);
     cursor_ = c.p;
-    count_ = static_cast<unsigned>(out - batch_);
-    if (count_ == 0) {
+    tail_ = out;
+    if (out == batch_) {
         // Only blanks and comments were left.
         batch_position_ = static_cast<std::size_t>(end_ - begin_);
     }
-    return count_ != 0;
+    return out != batch_;
 }
 
 inline std::string unescape(std::string_view body) {

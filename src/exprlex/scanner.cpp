@@ -258,24 +258,26 @@ scanner& scanner::operator=(const scanner& other) noexcept {
     cursor_ = other.cursor_;
     // Only the tokens still waiting are worth copying, to the same places,
     // and the last one handed out, from which the position is derived.
-    for (unsigned i = other.head_; i < other.count_; ++i) {
+    const std::ptrdiff_t head = other.head_ - other.batch_;
+    const std::ptrdiff_t tail = other.tail_ - other.batch_;
+    for (std::ptrdiff_t i = head; i < tail; ++i) {
         batch_[i] = other.batch_[i];
     }
-    if (other.head_ > 0) {
-        batch_[other.head_ - 1] = other.batch_[other.head_ - 1];
+    if (head > 0) {
+        batch_[head - 1] = other.batch_[head - 1];
     }
-    head_ = other.head_;
-    count_ = other.count_;
+    head_ = batch_ + head;
+    tail_ = batch_ + tail;
     batch_position_ = other.batch_position_;
     return *this;
 }
 
 std::size_t scanner::position() const noexcept {
-    if (head_ == 0) {
+    if (head_ == batch_) {
         return batch_position_;
     }
     // Just after the characters the last token was scanned from.
-    const batch_entry& e = batch_[head_ - 1];
+    const batch_entry& e = head_[-1];
     const token_view last{e.kind(), std::string_view(e.first, e.length()),
                           static_cast<std::size_t>(e.first - begin_), e.escaped()};
     return last.source_end();
@@ -284,24 +286,33 @@ std::size_t scanner::position() const noexcept {
 bool scanner::refill() noexcept {
     if (cursor_ == end_) {
         // The last fill took the text to its end.
-        head_ = 0;
-        count_ = 0;
+        head_ = batch_;
+        tail_ = batch_;
         batch_position_ = static_cast<std::size_t>(end_ - begin_);
         return false;
     }
+    return fill();
+}
+
+// Apart from refill, so that the call at the end of every text, which
+// finds nothing left, saves no registers for the fill.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+bool scanner::fill() noexcept {
     batch_position_ = position();
-    head_ = 0;
+    head_ = batch_;
     cursor c{cursor_, end_};
     batch_entry* out = batch_;
     batch_entry* const batch_end = batch_ + batch_size;
     out = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(c, out, batch_end);
     cursor_ = c.p;
-    count_ = static_cast<unsigned>(out - batch_);
-    if (count_ == 0) {
+    tail_ = out;
+    if (out == batch_) {
         // Only blanks and comments were left.
         batch_position_ = static_cast<std::size_t>(end_ - begin_);
     }
-    return count_ != 0;
+    return out != batch_;
 }
 
 std::string unescape(std::string_view body) {

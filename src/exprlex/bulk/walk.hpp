@@ -153,10 +153,14 @@ EXPRLEX_BULK_INLINE void walk_abutting(const char* p, std::uint64_t first, std::
                     : "r"(bounds)
                     : "cc");
             bounds &= bounds - 1;
-            const unsigned byte = static_cast<unsigned char>(p[i]);
-            e[k].first = reinterpret_cast<const char*>(
-                reinterpret_cast<std::uintptr_t>(p + i + abutting_table.inner[byte]) + shift);
-            e[k].info = abutting_table.info[byte] + (next - i);
+            // Written so that the byte's two loads each add to a sum in place.
+            const char* const at = p + i;
+            const unsigned byte = static_cast<unsigned char>(*at);
+            std::uint64_t info = next - i;
+            info += abutting_table.info[byte];
+            e[k].first = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(at) +
+                                                       shift + abutting_table.inner[byte]);
+            e[k].info = info;
             i = next;
         }
     }
@@ -232,11 +236,26 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batc
         }
     }
     if constexpr (Options != 0) {
-        // The kind of a '/' that opens a comment, its length kept.
-        for (std::uint64_t slashes = t.comments; slashes != 0; slashes &= slashes - 1) {
-            std::uint64_t& info =
-                block_first[bit_count(t.first & below_bit(low_bit(slashes)))].info;
-            info = (info & batch_entry::length_mask) | batch_entry::info_of(token_kind::comment, 0);
+        // The kind of a '/' that opens a comment, its length kept. As with
+        // the pairs, the first two go without a branch, the slots left over
+        // mending the entry past the block's tokens.
+        std::uint64_t slashes = t.comments;
+        if (slashes != 0) {
+            for (unsigned k = 0; k < 2; ++k) {
+                const unsigned i = low_bit(slashes | top_bit);
+                std::uint64_t& info =
+                    choose(slashes != 0, block_first + bit_count(t.first & below_bit(i)), out)
+                        ->info;
+                info = (info & batch_entry::length_mask) |
+                       batch_entry::info_of(token_kind::comment, 0);
+                slashes &= slashes - 1;
+            }
+            for (; slashes != 0; slashes &= slashes - 1) {
+                std::uint64_t& info =
+                    block_first[bit_count(t.first & below_bit(low_bit(slashes)))].info;
+                info = (info & batch_entry::length_mask) |
+                       batch_entry::info_of(token_kind::comment, 0);
+            }
         }
     }
     for (std::uint64_t escaped = t.escaped & t.last; escaped != 0; escaped &= escaped - 1) {
