@@ -104,6 +104,8 @@ class scanner {
 
     // Scans the next batch; false when no token is left.
     bool refill() noexcept;
+    // The same with some of the text left.
+    bool fill() noexcept;
 
     // The text, and the bulk path that fills the batch; null for the plain path.
     const char* begin_ = nullptr;

@@ -939,6 +939,8 @@ class scanner {
 
     // Scans the next batch; false when no token is left.
     bool refill() noexcept;
+    // The same with some of the text left.
+    bool fill() noexcept;
 
     // The text, and the bulk path that fills the batch; null for the plain path.
     const char* begin_ = nullptr;
@@ -4421,6 +4423,15 @@ inline bool scanner::refill() noexcept {
         batch_position_ = static_cast<std::size_t>(end_ - begin_);
         return false;
     }
+    return fill();
+}
+
+// Apart from refill, so that the call at the end of every text, which
+// finds nothing left, saves no registers for the fill.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+inline bool scanner::fill() noexcept {
     batch_position_ = position();
     head_ = batch_;
     cursor c{cursor_, end_};

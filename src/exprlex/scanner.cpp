@@ -291,6 +291,15 @@ bool scanner::refill() noexcept {
         batch_position_ = static_cast<std::size_t>(end_ - begin_);
         return false;
     }
+    return fill();
+}
+
+// Apart from refill, so that the call at the end of every text, which
+// finds nothing left, saves no registers for the fill.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+bool scanner::fill() noexcept {
     batch_position_ = position();
     head_ = batch_;
     cursor c{cursor_, end_};

@@ -55,6 +55,7 @@ configure no-install -DEXPRLEX_INSTALL=OFF
 configure werror -DEXPRLEX_WERROR=ON
 configure sanitize -DEXPRLEX_SANITIZE=ON
 configure no-single-header-tables -DEXPRLEX_SINGLE_HEADER_TABLES=OFF
+configure thread-tests-only -DEXPRLEX_THREAD_TESTS_ONLY=ON
 # Each of these needs one tool beside: Google Benchmark and re2c, clang++, Emscripten.
 configure benchmarks -DEXPRLEX_BUILD_BENCHMARKS=ON
 configure fuzzers -DEXPRLEX_BUILD_FUZZERS=ON -DCMAKE_CXX_COMPILER=clang++
