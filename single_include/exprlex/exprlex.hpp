@@ -3890,6 +3890,20 @@ EXPRLEX_BULK_INLINE batch_entry* read_copied_block(const char*& p, const char* e
     return out;
 }
 
+// Called only with the entries from first to out scanned from a copy of
+// the n bytes at text with blanks after it: an error at the last of them,
+// whose entry took the blank after it too, shows that byte alone.
+EXPRLEX_BULK_INLINE void end_last_error(const batch_entry* first, batch_entry* out,
+                                        const char* text, std::size_t n) noexcept {
+    if (out != first) {
+        batch_entry& last = out[-1];
+        const std::size_t past = static_cast<std::size_t>(last.first - text) + last.length();
+        if (past > n) {
+            last.info -= past - n;
+        }
+    }
+}
+
 // The last bytes of a text, copied, and blanks after them as far as a block
 // from any of them reads: a blank ends every token and opens nothing.
 constexpr std::size_t tail_copy_size = 2 * block_size + 16;
@@ -3940,14 +3954,7 @@ EXPRLEX_BULK_INLINE batch_entry* read_tail(cursor& c, batch_entry* out,
         }
         q = end;
     }
-    if (out != first) {
-        // An error at the last byte shows that byte alone.
-        batch_entry& last = out[-1];
-        const std::size_t past = static_cast<std::size_t>(last.first - c.p) + last.length();
-        if (past > n) {
-            last.info -= past - n;
-        }
-    }
+    end_last_error(first, out, c.p, n);
     c.p = q < end ? c.p + (q - copy) : c.end;
     return out;
 }
@@ -3985,14 +3992,7 @@ EXPRLEX_BULK_INLINE batch_entry* read_short(cursor& c, batch_entry* out) noexcep
     out =
         walk<Path>(copy, t, out,
                    reinterpret_cast<std::uintptr_t>(c.p) - reinterpret_cast<std::uintptr_t>(copy));
-    if (out != first) {
-        // An error at the last byte shows that byte alone.
-        batch_entry& last = out[-1];
-        const std::size_t past = static_cast<std::size_t>(last.first - c.p) + last.length();
-        if (past > n) {
-            last.info -= past - n;
-        }
-    }
+    end_last_error(first, out, c.p, n);
     c.p = c.end;
     return out;
 }
