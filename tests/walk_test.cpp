@@ -277,9 +277,9 @@ TEST(Walk, TableRowsWithEveryOption) {
 TEST(Walk, RandomBlocks) {
     std::mt19937 rng(20261225);
     const std::vector<std::string> pieces = {
-        "a", "x1", "42", ".5", "1e+5", "+",   "<=",    ">>", "<<", "<>", "=", "(",
-        " ", "  ", "\t", "\n", "\r\n", "'q'", "'\\n'", "'",  "\\", "$",  "&", ";",
-        "<", "!=", ":=", "*",  "/",    "#",   "//",    "/*", "*/", "**", "_", "\x80"};
+        "a",  "x1", "42", ".5",   "1e+5", "+",     "<=", ">>", "<<", "<>",   "=",    "(",    " ",
+        "  ", "\t", "\n", "\r\n", "'q'",  "'\\n'", "'",  "\\", "$",  "&",    ";",    "<",    "!=",
+        ":=", "*",  "/",  "#",    "//",   "/*",    "*/", "**", "_",  "\x80", "/**/", "//\n", "#\n"};
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
     std::uniform_int_distribution<int> state(0, 4);
     for (int n = 0; n < 5000 && !HasFailure(); ++n) {
