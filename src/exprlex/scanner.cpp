@@ -189,16 +189,29 @@ detail::scan_path best_path() noexcept {
     return detail::scan_path::blocks;
 }
 
-// The path new scanners take, and its reader, so that a new scanner finds
-// it with one load.
-struct chosen {
-    std::atomic<detail::scan_path> path;
-    std::atomic<detail::bulk_reader> reader;
-};
+// The path new scanners take, chosen on first use.
+std::atomic<detail::scan_path>& chosen_path() noexcept {
+    static std::atomic<detail::scan_path> path{best_path()};
+    return path;
+}
 
-chosen& chosen_path() noexcept {
-    static chosen c{{best_path()}, {reader_for(best_path())}};
-    return c;
+batch_entry* read_first(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept;
+
+// The reader of that path, so that a new scanner finds it with one load and
+// no guard of a static's initialisation: until a scanner first fills its
+// batch it is read_first, which puts the path's own reader in its place.
+std::atomic<detail::bulk_reader> chosen_reader{read_first};
+
+// Called only by a scanner made before the reader of the path was chosen.
+batch_entry* read_first(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+    detail::bulk_reader reader = chosen_reader.load(std::memory_order_relaxed);
+    if (reader == read_first) {
+        // Where set_scan_path comes first, its reader stays, and is taken.
+        chosen_reader.compare_exchange_strong(reader, reader_for(chosen_path().load()),
+                                              std::memory_order_relaxed);
+        reader = chosen_reader.load(std::memory_order_relaxed);
+    }
+    return (reader != nullptr ? reader : read_plain)(c, out, batch_end);
 }
 
 }  // namespace
@@ -210,15 +223,15 @@ bool path_supported(scan_path path) noexcept {
 }
 
 scan_path default_scan_path() noexcept {
-    return chosen_path().path.load(std::memory_order_relaxed);
+    return chosen_path().load(std::memory_order_relaxed);
 }
 
 bool set_scan_path(scan_path path) noexcept {
     if (!path_supported(path)) {
         return false;
     }
-    chosen_path().reader.store(reader_for(path), std::memory_order_relaxed);
-    chosen_path().path.store(path, std::memory_order_relaxed);
+    chosen_reader.store(reader_for(path), std::memory_order_relaxed);
+    chosen_path().store(path, std::memory_order_relaxed);
     return true;
 }
 
@@ -227,7 +240,7 @@ bool set_scan_path(scan_path path) noexcept {
 scanner::scanner(std::string_view text) noexcept
     : begin_(text.data()),
       end_(text.data() + text.size()),
-      read_bulk_(chosen_path().reader.load(std::memory_order_relaxed)),
+      read_bulk_(chosen_reader.load(std::memory_order_relaxed)),
       cursor_(text.data()) {}
 
 scanner::scanner(std::string_view text, detail::scan_path path) noexcept
