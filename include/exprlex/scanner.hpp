@@ -109,11 +109,12 @@ class scanner {
 
     // The text, and the bulk path that fills the batch; null for the plain path.
     const char* begin_ = nullptr;
-    const char* end_ = nullptr;
     detail::bulk_reader read_bulk_ = nullptr;
 
-    // Where the scan of the next batch begins.
-    const char* cursor_ = nullptr;
+    // Where the scan of the next batch begins, and the end of the text: the
+    // cursor that a fill hands its path, so that the path reads both where
+    // the constructor or the last fill stored them.
+    detail::cursor rest_{nullptr, nullptr};
 
     // The batch: tokens scanned ahead, the next one to hand out, and the
     // position before the first of them. Only the entries from head_ to

@@ -944,11 +944,12 @@ class scanner {
 
     // The text, and the bulk path that fills the batch; null for the plain path.
     const char* begin_ = nullptr;
-    const char* end_ = nullptr;
     detail::bulk_reader read_bulk_ = nullptr;
 
-    // Where the scan of the next batch begins.
-    const char* cursor_ = nullptr;
+    // Where the scan of the next batch begins, and the end of the text: the
+    // cursor that a fill hands its path, so that the path reads both where
+    // the constructor or the last fill stored them.
+    detail::cursor rest_{nullptr, nullptr};
 
     // The batch: tokens scanned ahead, the next one to hand out, and the
     // position before the first of them. Only the entries from head_ to
@@ -4372,15 +4373,13 @@ inline bool set_scan_path(scan_path path) noexcept {
 
 inline scanner::scanner(std::string_view text) noexcept
            : begin_(text.data()),
-             end_(text.data() + text.size()),
              read_bulk_(chosen_reader.load(std::memory_order_relaxed)),
-             cursor_(text.data()) {}
+             rest_{text.data(), text.data() + text.size()} {}
 
 inline scanner::scanner(std::string_view text, detail::scan_path path) noexcept
            : begin_(text.data()),
-             end_(text.data() + text.size()),
              read_bulk_(reader_for(path)),
-             cursor_(text.data()) {}
+             rest_{text.data(), text.data() + text.size()} {}
 
 inline scanner::scanner(std::string_view text, scan_options options) noexcept : scanner(text) {
     const unsigned bits = static_cast<unsigned>(options) & 3u;
@@ -4399,9 +4398,8 @@ inline scanner::scanner(std::string_view text, detail::scan_path path, scan_opti
 
 inline scanner& scanner::operator=(const scanner& other) noexcept {
     begin_ = other.begin_;
-    end_ = other.end_;
     read_bulk_ = other.read_bulk_;
-    cursor_ = other.cursor_;
+    rest_ = other.rest_;
     // Only the tokens still waiting are worth copying, to the same places,
     // and the last one handed out, from which the position is derived.
     const std::ptrdiff_t head = other.head_ - other.batch_;
@@ -4430,11 +4428,11 @@ inline std::size_t scanner::position() const noexcept {
 }
 
 inline bool scanner::refill() noexcept {
-    if (cursor_ == end_) {
+    if (rest_.at_end()) {
         // The last fill took the text to its end.
         head_ = batch_;
         tail_ = batch_;
-        batch_position_ = static_cast<std::size_t>(end_ - begin_);
+        batch_position_ = static_cast<std::size_t>(rest_.end - begin_);
         return false;
     }
     return fill();
@@ -4448,15 +4446,13 @@ __attribute__((noinline))
 inline bool scanner::fill() noexcept {
     batch_position_ = position();
     head_ = batch_;
-    cursor c{cursor_, end_};
     batch_entry* out = batch_;
     batch_entry* const batch_end = batch_ + batch_size;
-    out = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(c, out, batch_end);
-    cursor_ = c.p;
+    out = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(rest_, out, batch_end);
     tail_ = out;
     if (out == batch_) {
         // Only blanks and comments were left.
-        batch_position_ = static_cast<std::size_t>(end_ - begin_);
+        batch_position_ = static_cast<std::size_t>(rest_.end - begin_);
     }
     return out != batch_;
 }

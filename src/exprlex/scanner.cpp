@@ -239,15 +239,13 @@ bool set_scan_path(scan_path path) noexcept {
 
 scanner::scanner(std::string_view text) noexcept
     : begin_(text.data()),
-      end_(text.data() + text.size()),
       read_bulk_(chosen_reader.load(std::memory_order_relaxed)),
-      cursor_(text.data()) {}
+      rest_{text.data(), text.data() + text.size()} {}
 
 scanner::scanner(std::string_view text, detail::scan_path path) noexcept
     : begin_(text.data()),
-      end_(text.data() + text.size()),
       read_bulk_(reader_for(path)),
-      cursor_(text.data()) {}
+      rest_{text.data(), text.data() + text.size()} {}
 
 scanner::scanner(std::string_view text, scan_options options) noexcept : scanner(text) {
     const unsigned bits = static_cast<unsigned>(options) & 3u;
@@ -266,9 +264,8 @@ scanner::scanner(std::string_view text, detail::scan_path path, scan_options opt
 
 scanner& scanner::operator=(const scanner& other) noexcept {
     begin_ = other.begin_;
-    end_ = other.end_;
     read_bulk_ = other.read_bulk_;
-    cursor_ = other.cursor_;
+    rest_ = other.rest_;
     // Only the tokens still waiting are worth copying, to the same places,
     // and the last one handed out, from which the position is derived.
     const std::ptrdiff_t head = other.head_ - other.batch_;
@@ -297,11 +294,11 @@ std::size_t scanner::position() const noexcept {
 }
 
 bool scanner::refill() noexcept {
-    if (cursor_ == end_) {
+    if (rest_.at_end()) {
         // The last fill took the text to its end.
         head_ = batch_;
         tail_ = batch_;
-        batch_position_ = static_cast<std::size_t>(end_ - begin_);
+        batch_position_ = static_cast<std::size_t>(rest_.end - begin_);
         return false;
     }
     return fill();
@@ -315,15 +312,13 @@ __attribute__((noinline))
 bool scanner::fill() noexcept {
     batch_position_ = position();
     head_ = batch_;
-    cursor c{cursor_, end_};
     batch_entry* out = batch_;
     batch_entry* const batch_end = batch_ + batch_size;
-    out = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(c, out, batch_end);
-    cursor_ = c.p;
+    out = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(rest_, out, batch_end);
     tail_ = out;
     if (out == batch_) {
         // Only blanks and comments were left.
-        batch_position_ = static_cast<std::size_t>(end_ - begin_);
+        batch_position_ = static_cast<std::size_t>(rest_.end - begin_);
     }
     return out != batch_;
 }
