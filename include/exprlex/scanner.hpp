@@ -72,10 +72,16 @@ class scanner {
     /// the character that stopped the number; a string_error ends the text.
     /// A comment or a run of blanks is a token only when the options ask.
     bool next(token_view& t) noexcept {
-        if (head_ == tail_ && !refill()) {
-            return false;
+        const detail::batch_entry* at = head_;
+        if (at == tail_) {
+            if (!refill()) {
+                return false;
+            }
+            // Where a fill begins, known without reading head_ back.
+            at = batch_;
         }
-        const detail::batch_entry& e = *head_++;
+        head_ = at + 1;
+        const detail::batch_entry& e = *at;
         t.kind = e.kind();
         t.text = std::string_view(e.first, e.length());
         t.offset = static_cast<std::size_t>(e.first - begin_);
