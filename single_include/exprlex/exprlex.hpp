@@ -907,10 +907,16 @@ class scanner {
     /// the character that stopped the number; a string_error ends the text.
     /// A comment or a run of blanks is a token only when the options ask.
     bool next(token_view& t) noexcept {
-        if (head_ == tail_ && !refill()) {
-            return false;
+        const detail::batch_entry* at = head_;
+        if (at == tail_) {
+            if (!refill()) {
+                return false;
+            }
+            // Where a fill begins, known without reading head_ back.
+            at = batch_;
         }
-        const detail::batch_entry& e = *head_++;
+        head_ = at + 1;
+        const detail::batch_entry& e = *at;
         t.kind = e.kind();
         t.text = std::string_view(e.first, e.length());
         t.offset = static_cast<std::size_t>(e.first - begin_);
@@ -944,11 +950,12 @@ class scanner {
 
     // The text, and the bulk path that fills the batch; null for the plain path.
     const char* begin_ = nullptr;
-    const char* end_ = nullptr;
     detail::bulk_reader read_bulk_ = nullptr;
 
-    // Where the scan of the next batch begins.
-    const char* cursor_ = nullptr;
+    // Where the scan of the next batch begins, and the end of the text: the
+    // cursor that a fill hands its path, so that the path reads both where
+    // the constructor or the last fill stored them.
+    detail::cursor rest_{nullptr, nullptr};
 
     // The batch: tokens scanned ahead, the next one to hand out, and the
     // position before the first of them. Only the entries from head_ to
@@ -3665,6 +3672,8 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batc
     const unsigned count = bit_count(t.first);
     std::uint64_t first = t.first;
     std::uint64_t last = t.last;
+    // Where the entries point, once for the block rather than once a token.
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(p) + shift;
 #ifdef EXPRLEX_AVX2_BLOCKS
     if constexpr (Path::has_tzcnt && Options == (with_comments | with_blanks)) {
         walk_abutting(p, first, last, count, out, shift);
@@ -3689,8 +3698,7 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batc
                 const unsigned byte = static_cast<unsigned char>(p[i]);
                 const start_info& s =
                     Options == 0 ? walk_table.start[byte] : trivia_table.start[byte];
-                e[k].first = reinterpret_cast<const char*>(
-                    reinterpret_cast<std::uintptr_t>(p + i + s.inner) + shift);
+                e[k].first = reinterpret_cast<const char*>(to + i + s.inner);
                 e[k].info = s.info + (j - i);
             }
         }
@@ -4320,16 +4328,29 @@ inline detail::scan_path best_path() noexcept {
     return detail::scan_path::blocks;
 }
 
-// The path new scanners take, and its reader, so that a new scanner finds
-// it with one load.
-struct chosen {
-    std::atomic<detail::scan_path> path;
-    std::atomic<detail::bulk_reader> reader;
-};
+// The path new scanners take, chosen on first use.
+inline std::atomic<detail::scan_path>& chosen_path() noexcept {
+    static std::atomic<detail::scan_path> path{best_path()};
+    return path;
+}
 
-inline chosen& chosen_path() noexcept {
-    static chosen c{{best_path()}, {reader_for(best_path())}};
-    return c;
+batch_entry* read_first(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept;
+
+// The reader of that path, so that a new scanner finds it with one load and
+// no guard of a static's initialisation: until a scanner first fills its
+// batch it is read_first, which puts the path's own reader in its place.
+inline std::atomic<detail::bulk_reader> chosen_reader{read_first};
+
+// Called only by a scanner made before the reader of the path was chosen.
+inline batch_entry* read_first(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+    detail::bulk_reader reader = chosen_reader.load(std::memory_order_relaxed);
+    if (reader == read_first) {
+        // Where set_scan_path comes first, its reader stays, and is taken.
+        chosen_reader.compare_exchange_strong(reader, reader_for(chosen_path().load()),
+                                              std::memory_order_relaxed);
+        reader = chosen_reader.load(std::memory_order_relaxed);
+    }
+    return (reader != nullptr ? reader : read_plain)(c, out, batch_end);
 }
 
 }  // namespace scanner_local
@@ -4342,15 +4363,15 @@ inline bool path_supported(scan_path path) noexcept {
 }
 
 inline scan_path default_scan_path() noexcept {
-    return chosen_path().path.load(std::memory_order_relaxed);
+    return chosen_path().load(std::memory_order_relaxed);
 }
 
 inline bool set_scan_path(scan_path path) noexcept {
     if (!path_supported(path)) {
         return false;
     }
-    chosen_path().reader.store(reader_for(path), std::memory_order_relaxed);
-    chosen_path().path.store(path, std::memory_order_relaxed);
+    chosen_reader.store(reader_for(path), std::memory_order_relaxed);
+    chosen_path().store(path, std::memory_order_relaxed);
     return true;
 }
 
@@ -4358,15 +4379,13 @@ inline bool set_scan_path(scan_path path) noexcept {
 
 inline scanner::scanner(std::string_view text) noexcept
            : begin_(text.data()),
-             end_(text.data() + text.size()),
-             read_bulk_(chosen_path().reader.load(std::memory_order_relaxed)),
-             cursor_(text.data()) {}
+             read_bulk_(chosen_reader.load(std::memory_order_relaxed)),
+             rest_{text.data(), text.data() + text.size()} {}
 
 inline scanner::scanner(std::string_view text, detail::scan_path path) noexcept
            : begin_(text.data()),
-             end_(text.data() + text.size()),
              read_bulk_(reader_for(path)),
-             cursor_(text.data()) {}
+             rest_{text.data(), text.data() + text.size()} {}
 
 inline scanner::scanner(std::string_view text, scan_options options) noexcept : scanner(text) {
     const unsigned bits = static_cast<unsigned>(options) & 3u;
@@ -4385,9 +4404,8 @@ inline scanner::scanner(std::string_view text, detail::scan_path path, scan_opti
 
 inline scanner& scanner::operator=(const scanner& other) noexcept {
     begin_ = other.begin_;
-    end_ = other.end_;
     read_bulk_ = other.read_bulk_;
-    cursor_ = other.cursor_;
+    rest_ = other.rest_;
     // Only the tokens still waiting are worth copying, to the same places,
     // and the last one handed out, from which the position is derived.
     const std::ptrdiff_t head = other.head_ - other.batch_;
@@ -4416,11 +4434,11 @@ inline std::size_t scanner::position() const noexcept {
 }
 
 inline bool scanner::refill() noexcept {
-    if (cursor_ == end_) {
+    if (rest_.at_end()) {
         // The last fill took the text to its end.
         head_ = batch_;
         tail_ = batch_;
-        batch_position_ = static_cast<std::size_t>(end_ - begin_);
+        batch_position_ = static_cast<std::size_t>(rest_.end - begin_);
         return false;
     }
     return fill();
@@ -4434,15 +4452,13 @@ __attribute__((noinline))
 inline bool scanner::fill() noexcept {
     batch_position_ = position();
     head_ = batch_;
-    cursor c{cursor_, end_};
     batch_entry* out = batch_;
     batch_entry* const batch_end = batch_ + batch_size;
-    out = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(c, out, batch_end);
-    cursor_ = c.p;
+    out = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(rest_, out, batch_end);
     tail_ = out;
     if (out == batch_) {
         // Only blanks and comments were left.
-        batch_position_ = static_cast<std::size_t>(end_ - begin_);
+        batch_position_ = static_cast<std::size_t>(rest_.end - begin_);
     }
     return out != batch_;
 }
