@@ -54,6 +54,33 @@ inline void copy_over(char* to, const char* from, std::size_t n) noexcept {
     }
 }
 
+// Given a token, writes v over it when v is plain characters and its
+// string is not one that once held a long token, as assign_view would: over
+// the string's characters and cut to length in place, with no call into the
+// string, and only the characters past its length appended. False, with the
+// token as it was, for any other view.
+inline bool write_plain(token& t, const token_view& v) {
+    std::string& s = t.text;
+    const std::size_t n = v.text.size();
+    if (s.capacity() > 4 * n + 64 || (v.escaped | v.is_failure())) {
+        return false;
+    }
+    t.kind = v.kind;
+    t.offset = v.offset;
+    const char* const from = v.text.data();
+    const std::size_t have = s.size();
+    if (n <= have) {
+        // The text may be this very string, which this copies safely.
+        copy_over(&s[0], from, n);
+        s.erase(n);
+    } else {
+        // The token is longer than the string, so not within it.
+        copy_over(&s[0], from, have);
+        s.append(from + have, n - have);
+    }
+    return true;
+}
+
 }  // namespace
 
 tokenizer::tokenizer() {
@@ -94,20 +121,12 @@ bool tokenizer::tokenize(const std::string& text) {
     const auto last = tokens_.end();
     while (reused != last && scan.next(v)) {
         token& t = *reused;
-        std::string& s = t.text;
-        const std::size_t n = v.text.size();
         ++reused;
         ++made;
-        // Most tokens are plain characters no more than the string's own,
-        // which are written over them and cut to length in place.
-        if (n <= s.size() && !(v.escaped | v.is_failure()) && s.capacity() <= 4 * n + 64) {
-            t.kind = v.kind;
-            t.offset = v.offset;
-            copy_over(&s[0], v.text.data(), n);
-            s.erase(n);
-            continue;
-        }
         try {
+            if (write_plain(t, v)) {
+                continue;
+            }
             write_over(t, v.kind, v.text, v.offset, v.escaped);
         } catch (...) {
             tokens_.resize(made - 1);
@@ -123,13 +142,17 @@ bool tokenizer::tokenize(const std::string& text) {
         while (ok && scan.next(v)) {
             // Made in place at the back of the list; should its text run out
             // of memory, the half-made token is taken back.
+            token& t = tokens_.emplace_back();
+            ++made;
             try {
-                tokens_.emplace_back().assign_view(v);
+                if (write_plain(t, v)) {
+                    continue;
+                }
+                t.assign_view(v);
             } catch (...) {
-                tokens_.resize(made);
+                tokens_.pop_back();
                 throw;
             }
-            ++made;
             ok = !v.is_failure();
         }
     } else {
