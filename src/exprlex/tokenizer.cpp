@@ -17,40 +17,42 @@ __attribute__((noinline))
 void write_over(token& t, token_kind kind, std::string_view chars, std::size_t offset,
                 bool escaped) {
     if (t.text.capacity() > 4 * chars.size() + 64) {
-        t.text = std::string();
+        // Swapped out, since a move from an empty string keeps the storage.
+        std::string().swap(t.text);
     }
     t.assign_view(token_view{kind, chars, offset, escaped});
 }
 
 // Given a string of at least n characters, writes the n from `from` over its
 // first ones; from may lie within the string itself. Up to 16 characters go
-// as two loads that may overlap, both made before either store.
+// as loads that may overlap, all made before any store, in three classes of
+// length: 8 to 16, 4 to 7, and 1 to 3 as the first, middle and last.
 inline void copy_over(char* to, const char* from, std::size_t n) noexcept {
-    if (n >= 8 && n <= 16) {
+    if (n >= 8) {
+        if (n > 16) {
+            std::memmove(to, from, n);
+            return;
+        }
         std::uint64_t head;
         std::uint64_t tail;
         std::memcpy(&head, from, 8);
         std::memcpy(&tail, from + n - 8, 8);
         std::memcpy(to, &head, 8);
         std::memcpy(to + n - 8, &tail, 8);
-    } else if (n >= 4 && n < 8) {
+    } else if (n >= 4) {
         std::uint32_t head;
         std::uint32_t tail;
         std::memcpy(&head, from, 4);
         std::memcpy(&tail, from + n - 4, 4);
         std::memcpy(to, &head, 4);
         std::memcpy(to + n - 4, &tail, 4);
-    } else if (n >= 2 && n < 4) {
-        std::uint16_t head;
-        std::uint16_t tail;
-        std::memcpy(&head, from, 2);
-        std::memcpy(&tail, from + n - 2, 2);
-        std::memcpy(to, &head, 2);
-        std::memcpy(to + n - 2, &tail, 2);
-    } else if (n == 1) {
-        *to = *from;
     } else if (n != 0) {
-        std::memmove(to, from, n);
+        const char first = from[0];
+        const char middle = from[n / 2];
+        const char last = from[n - 1];
+        to[0] = first;
+        to[n / 2] = middle;
+        to[n - 1] = last;
     }
 }
 
@@ -75,8 +77,8 @@ inline bool write_plain(token& t, const token_view& v) {
         s.erase(n);
     } else {
         // The token is longer than the string, so not within it.
-        copy_over(&s[0], from, have);
-        s.append(from + have, n - have);
+        s.clear();
+        s.append(from, n);
     }
     return true;
 }
