@@ -4514,8 +4514,8 @@ inline void copy_over(char* to, const char* from, std::size_t n) noexcept {
 // Given a token, writes v over it when v is plain characters and its
 // string is not one that once held a long token, as assign_view would: over
 // the string's characters and cut to length in place, with no call into the
-// string, and only the characters past its length appended. False, with the
-// token as it was, for any other view.
+// string, when it holds at least as many, else emptied and appended to.
+// False, with the token as it was, for any other view.
 inline bool write_plain(token& t, const token_view& v) {
     std::string& s = t.text;
     const std::size_t n = v.text.size();
