@@ -90,11 +90,15 @@ void expect_walk(const char* p, const detail::block_tokens& t, const char* name)
     const std::size_t room = want.size() + (Options == 0 ? 3 : 7);
     const batch_entry untouched{nullptr, ~std::uint64_t{0}};
     std::vector<batch_entry> got(room + detail::abutting_group, untouched);
-    const batch_entry* end = detail::walk<Path, Options>(p, t, got.data());
+    // Each entry points shift bytes on from where its token was read.
+    const std::uintptr_t shift = 3 * 64 + 5;
+    const batch_entry* end = detail::walk<Path, Options>(p, t, got.data(), shift);
     ASSERT_EQ(static_cast<std::size_t>(end - got.data()), want.size());
     for (std::size_t k = 0; k < want.size(); ++k) {
         SCOPED_TRACE("token " + std::to_string(k));
-        EXPECT_EQ(got[k].first - p, want[k].first - p);
+        EXPECT_EQ(static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(got[k].first) -
+                                              shift - reinterpret_cast<std::uintptr_t>(p)),
+                  want[k].first - p);
         EXPECT_EQ(got[k].kind(), want[k].kind());
         EXPECT_EQ(got[k].length(), want[k].length());
         EXPECT_EQ(got[k].escaped(), want[k].escaped());
