@@ -287,10 +287,14 @@ export function scanRecords(text, who, stop = false, owned = false, placed = nul
   const { size, map } = placed ?? putText(text, who);
   const flags = (map ? 1 : 0) | (stop ? 2 : 0) | (owned ? 4 : 0);
   if (size > shortBytes) return longRecords(text, string, size, flags, options, who);
-  // A token a byte at most: room for one more than that takes the whole scan.
-  if (poolUsed + (size + 1) * RECORD > poolWords) retirePool();
-  const base = poolUsed;
-  const n = wasm.xl_scan(size, flags | 16, options, base);
+  let base = poolUsed;
+  let n = wasm.xl_scan(size, flags | 16, options, base);
+  // The pool's room filled: the scan again into an empty pool, which holds a record a byte.
+  if (n === ((poolFields - base) / RECORD | 0)) {
+    retirePool();
+    base = 0;
+    n = wasm.xl_scan(size, flags | 16, options, 0);
+  }
   if (n < 0) throw outOfMemory(who);
   poolUsed = base + n * RECORD;
   let ownedTexts = null;
@@ -335,19 +339,20 @@ function ownedFrom(rec, base, n, first, string, texts) {
 }
 
 // The longest text, in bytes, whose records go to the pool.
-const shortBytes = 1024;
-// The pool in the module's memory, and the block that lists read it through:
-// the pool itself while it is being filled, a copy of it once it is full.
-const poolWords = wasm.xl_pool_words();
+const shortBytes = wasm.xl_pool_text_limit();
+// The pool in the module's memory, of records in 16-bit fields, and the
+// block that lists read it through: the pool itself while it is being
+// filled, a copy of it once it is full.
+const poolFields = wasm.xl_pool_fields();
 const poolAddress = wasm.xl_pool();
-poolView = new Uint32Array(memory.buffer, poolAddress, poolWords);
+poolView = new Uint16Array(memory.buffer, poolAddress, poolFields);
 poolBlock = { records: poolView };
 let poolUsed = 0;
 const noRecords = { records: new Uint32Array(0) };
 
 // The views of the pool, when the memory grew.
 function refreshPool() {
-  poolView = new Uint32Array(memory.buffer, poolAddress, poolWords);
+  poolView = new Uint16Array(memory.buffer, poolAddress, poolFields);
   poolBlock.records = poolView;
 }
 

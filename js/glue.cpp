@@ -54,10 +54,19 @@ struct batch {
 
 batch out;
 
-// Records of short scans, one after another: JavaScript reads them here in
-// place and copies the block out before it is written over.
-constexpr std::size_t pool_words = std::size_t{1} << 14;
-std::uint32_t pool[pool_words];
+// Records of short scans, one after another, in 16-bit fields: JavaScript
+// reads them here in place and copies the block out before it is written
+// over. A small block, since a copy's cost grows faster than its size.
+constexpr std::size_t pool_fields = std::size_t{1} << 13;
+std::uint16_t pool[pool_fields];
+
+// The longest text whose records go to the pool: its offsets and its owned
+// texts' fit 16 bits, and an empty pool holds a record for each of its bytes
+// and one more, which a text's tokens never outnumber.
+constexpr std::size_t pool_text_limit = 1024;
+static_assert(pool_text_limit < pool_fields / record_size - 1, "the pool holds a short scan");
+static_assert(pool_text_limit * 2 < 0xffff && flag_failure <= 0xffff,
+              "a short record fits 16 bits");
 
 // The text JavaScript wrote, in one block that only grows.
 char* input = nullptr;
@@ -148,9 +157,10 @@ struct session {
     exprlex::token token;
     // Owned texts of the batch; the text bounds of their records index it.
     std::string arena;
-    // Where the next batch's records go, and how many fit there.
-    std::uint32_t* dest = out.records;
-    std::size_t room = batch_size;
+    // Where the next batch's records go, and how many fit there: the
+    // batch, or (short) the pool, from a field of it on.
+    bool short_records = false;
+    std::size_t pool_at = 0;
 };
 
 session s;
@@ -196,17 +206,14 @@ std::uint32_t u32(std::size_t n) {
     return static_cast<std::uint32_t>(n);
 }
 
-std::size_t fill_records() {
+// Fills room records from dest on with the scan's next tokens; returns how many.
+template <typename Field>
+std::size_t fill_records_to(Field* dest, std::size_t room) {
     std::size_t n = 0;
     s.arena.clear();
-    std::uint32_t* const dest = s.dest;
-    const std::size_t room = s.room;
-    // Batches after the first go to the batch.
-    s.dest = out.records;
-    s.room = batch_size;
     exprlex::token_view v;
     while (n < room && !s.done && s.scanner.next(v)) {
-        std::uint32_t* r = dest + n * record_size;
+        std::uint32_t r[record_size];
         r[r_begin] = u32(v.source_begin());
         r[r_end] = u32(v.source_end());
         r[r_text_begin] = u32(v.offset);
@@ -219,12 +226,12 @@ std::size_t fill_records() {
             // failed allocation would end the module: make sure first that
             // memory holds it a few times over.
             if (v.text.size() > (1u << 16)) {
-                void* room = std::malloc(v.text.size() * 3);
-                if (room == nullptr) {
+                void* spare = std::malloc(v.text.size() * 3);
+                if (spare == nullptr) {
                     s.done = true;
                     return out_of_memory;
                 }
-                std::free(room);
+                std::free(spare);
             }
             s.token.assign_view(v);
             if (std::string_view(s.token.text) != v.text) {
@@ -238,6 +245,10 @@ std::size_t fill_records() {
         if (s.map_units) {
             map_to_units(r, in_arena);
         }
+        Field* const to = dest + n * record_size;
+        for (std::size_t f = 0; f < record_size; ++f) {
+            to[f] = static_cast<Field>(r[f]);
+        }
         ++n;
         s.done = s.stop_at_failure && v.is_failure();
     }
@@ -245,6 +256,15 @@ std::size_t fill_records() {
         s.done = true;
     }
     return n;
+}
+
+std::size_t fill_records() {
+    if (s.short_records) {
+        // Only a scan's first batch goes to the pool.
+        s.short_records = false;
+        return fill_records_to(pool + s.pool_at, (pool_fields - s.pool_at) / record_size);
+    }
+    return fill_records_to(out.records, batch_size);
 }
 
 std::size_t fill_arrays() {
@@ -309,8 +329,7 @@ void xl_begin(std::size_t size, int map_units, int stop_at_failure, int owned, u
     s.stop_at_failure = stop_at_failure != 0;
     s.owned = owned != 0;
     s.done = false;
-    s.dest = out.records;
-    s.room = batch_size;
+    s.short_records = false;
     if (s.map_units) {
         s.places.start(std::string_view(input, size));
     }
@@ -327,26 +346,30 @@ EXPRLEX_EXPORT(xl_fill) std::size_t xl_fill(int m) {
 
 // Starts a scan as xl_begin does, with the flags as bits (1: map to units,
 // 2: stop at the first failure, 4: owned texts, 8: arrays rather than
-// records, 16: the first batch's records into the pool from word pool_at),
-// and fills its first batch: a short text's whole scan in one call. A text
-// has at most a token a byte, so a pool with room for more than size
-// records takes the whole scan.
+// records, 16: the first batch's records into the pool from field
+// pool_at, for a text of up to xl_pool_text_limit bytes), and fills its
+// first batch: a short text's whole scan in one call. A text has at most a
+// token a byte, so a pool with room for more than size records takes the
+// whole scan; with less room, as many records as fit.
 EXPRLEX_EXPORT(xl_scan)
 std::size_t xl_scan(std::size_t size, unsigned flags, unsigned options, std::size_t pool_at) {
     xl_begin(size, static_cast<int>(flags & 1u), static_cast<int>(flags & 2u),
              static_cast<int>(flags & 4u), options);
-    if ((flags & 16u) != 0 && pool_at <= pool_words) {
-        s.dest = pool + pool_at;
-        s.room = (pool_words - pool_at) / record_size;
+    if ((flags & 16u) != 0 && size <= pool_text_limit && pool_at <= pool_fields) {
+        s.short_records = true;
+        s.pool_at = pool_at;
     }
     return xl_fill((flags & 8u) != 0 ? mode_arrays : mode_records);
 }
 
-EXPRLEX_EXPORT(xl_pool) const std::uint32_t* xl_pool() {
+EXPRLEX_EXPORT(xl_pool) const std::uint16_t* xl_pool() {
     return pool;
 }
-EXPRLEX_EXPORT(xl_pool_words) std::size_t xl_pool_words() {
-    return pool_words;
+EXPRLEX_EXPORT(xl_pool_fields) std::size_t xl_pool_fields() {
+    return pool_fields;
+}
+EXPRLEX_EXPORT(xl_pool_text_limit) std::size_t xl_pool_text_limit() {
+    return pool_text_limit;
 }
 
 // The layout of a record, for JavaScript to read them by: the record's size
