@@ -9,6 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 #include "dump/render.hpp"
 #include "exprlex/exprlex.hpp"
@@ -28,6 +31,29 @@ constexpr std::size_t batch_size = 8192;
 
 // What a fill returns when memory cannot hold a token's owned text.
 constexpr std::size_t out_of_memory = static_cast<std::size_t>(-1);
+// What a fill of a narrow text returns when it meets a token that the
+// narrow form cannot give: the text must be scanned in its UTF-8 form.
+constexpr std::size_t needs_utf8 = static_cast<std::size_t>(-2);
+
+// The narrow form of a string has a byte for each UTF-16 code unit: the unit
+// itself below 128, and 128 for every other. It gives the tokens of the
+// string's UTF-8 form, in code units, while the library's rules give no byte
+// from 128 up a class of its own, so that each is alike and ends no string or
+// comment, and its escape rule keeps each as it stands; this holds the build
+// to those rules. An error on such a byte is an error for each byte of the
+// character's UTF-8 form, which the narrow form cannot tell.
+constexpr bool high_bytes_alike() noexcept {
+    namespace chars = exprlex::chars;
+    for (unsigned c = 128; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        if (chars::is_blank(ch) || chars::is_operator_start(ch) || chars::is_alnum(ch) ||
+            chars::is_sign_char(ch) || chars::escaped(ch) != ch) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(high_bytes_alike(), "the narrow form of a string needs bytes from 128 up alike");
 
 // Fields of a token in a record of the scan's batch: where its source begins
 // and ends, where its text begins and ends, and its kind with the flags.
@@ -39,7 +65,10 @@ enum : std::uint32_t {
     kind_mask = 0xffu,
     flag_escaped = 1u << 8,
     flag_owned = 1u << 9,
-    flag_failure = 1u << 10
+    flag_failure = 1u << 10,
+    // The owned text is the text's escapes resolved, which JavaScript asks
+    // for: a narrow form's string whose body holds a unit above 127.
+    flag_unescape = 1u << 11
 };
 
 // What a scan hands out: records, or the three arrays of scanArrays.
@@ -152,11 +181,15 @@ struct session {
     bool stop_at_failure = false;
     // Texts as the tokenizer owns them, where they differ from the view.
     bool owned = false;
+    // The text is a string's narrow form, whose offsets are code units.
+    bool narrow = false;
     bool done = true;
     unit_places places;
     exprlex::token token;
     // Owned texts of the batch; the text bounds of their records index it.
     std::string arena;
+    // The batch's records with owned texts, in the arena or left to JavaScript.
+    std::size_t owned_count = 0;
     // Where the next batch's records go, and how many fit there: the
     // batch, or (short) the pool, from a field of it on.
     bool short_records = false;
@@ -206,13 +239,28 @@ std::uint32_t u32(std::size_t n) {
     return static_cast<std::uint32_t>(n);
 }
 
+// Whether a text holds a byte from 128 up.
+bool has_high_byte(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Fills room records from dest on with the scan's next tokens; returns how many.
 template <typename Field>
 std::size_t fill_records_to(Field* dest, std::size_t room) {
     std::size_t n = 0;
     s.arena.clear();
+    s.owned_count = 0;
     exprlex::token_view v;
     while (n < room && !s.done && s.scanner.next(v)) {
+        if (s.narrow && v.kind == exprlex::token_kind::error && has_high_byte(v.text)) {
+            s.done = true;
+            return needs_utf8;
+        }
         std::uint32_t r[record_size];
         r[r_begin] = u32(v.source_begin());
         r[r_end] = u32(v.source_end());
@@ -234,12 +282,25 @@ std::size_t fill_records_to(Field* dest, std::size_t room) {
                 std::free(spare);
             }
             s.token.assign_view(v);
-            if (std::string_view(s.token.text) != v.text) {
+            if (std::string_view(s.token.text) == v.text) {
+                // The view is the text.
+            } else if (s.narrow && has_high_byte(v.text)) {
+                // An owned text is made of the text's bytes, which the narrow
+                // form stands in for: an escaped one is resolved from the
+                // string's own characters, any other from the UTF-8 form.
+                if (!v.escaped) {
+                    s.done = true;
+                    return needs_utf8;
+                }
+                r[r_kind] |= flag_unescape;
+                ++s.owned_count;
+            } else {
                 r[r_text_begin] = u32(s.arena.size());
                 s.arena += s.token.text;
                 r[r_text_end] = u32(s.arena.size());
                 r[r_kind] |= flag_owned;
                 in_arena = true;
+                ++s.owned_count;
             }
         }
         if (s.map_units) {
@@ -317,7 +378,8 @@ EXPRLEX_EXPORT(xl_input) char* xl_input(std::size_t size) {
 // Starts a scan of the input's first size bytes, with the scanner's options
 // (scan_options' bits: comments, blanks) as tokens too.
 EXPRLEX_EXPORT(xl_begin)
-void xl_begin(std::size_t size, int map_units, int stop_at_failure, int owned, unsigned options) {
+void xl_begin(std::size_t size, int map_units, int stop_at_failure, int owned, unsigned options,
+              int narrow) {
     const std::string_view text(input, size);
     const auto scan_options = static_cast<exprlex::scan_options>(options);
     if (size < plain_below) {
@@ -328,6 +390,7 @@ void xl_begin(std::size_t size, int map_units, int stop_at_failure, int owned, u
     s.map_units = map_units != 0;
     s.stop_at_failure = stop_at_failure != 0;
     s.owned = owned != 0;
+    s.narrow = narrow != 0;
     s.done = false;
     s.short_records = false;
     if (s.map_units) {
@@ -346,7 +409,8 @@ EXPRLEX_EXPORT(xl_fill) std::size_t xl_fill(int m) {
 
 // Starts a scan as xl_begin does, with the flags as bits (1: map to units,
 // 2: stop at the first failure, 4: owned texts, 8: arrays rather than
-// records, 16: the first batch's records into the pool from field
+// records, 32: the text is a string's narrow form, 16: the first batch's
+// records into the pool from field
 // pool_at, for a text of up to xl_pool_text_limit bytes), and fills its
 // first batch: a short text's whole scan in one call. A text has at most a
 // token a byte, so a pool with room for more than size records takes the
@@ -354,7 +418,7 @@ EXPRLEX_EXPORT(xl_fill) std::size_t xl_fill(int m) {
 EXPRLEX_EXPORT(xl_scan)
 std::size_t xl_scan(std::size_t size, unsigned flags, unsigned options, std::size_t pool_at) {
     xl_begin(size, static_cast<int>(flags & 1u), static_cast<int>(flags & 2u),
-             static_cast<int>(flags & 4u), options);
+             static_cast<int>(flags & 4u), options, static_cast<int>(flags & 32u));
     if ((flags & 16u) != 0 && size <= pool_text_limit && pool_at <= pool_fields) {
         s.short_records = true;
         s.pool_at = pool_at;
@@ -376,8 +440,8 @@ EXPRLEX_EXPORT(xl_pool_text_limit) std::size_t xl_pool_text_limit() {
 // in 32-bit words, the places of its fields, the flags, and the bits of the kind.
 EXPRLEX_EXPORT(xl_record_layout) const std::uint32_t* xl_record_layout() {
     static const std::uint32_t layout[] = {
-        record_size, r_begin,   r_end,        r_text_begin, r_text_end,
-        r_kind,      kind_mask, flag_escaped, flag_owned,   flag_failure,
+        record_size, r_begin,      r_end,      r_text_begin, r_text_end,    r_kind,
+        kind_mask,   flag_escaped, flag_owned, flag_failure, flag_unescape,
     };
     return layout;
 }
@@ -404,6 +468,39 @@ EXPRLEX_EXPORT(xl_arena) const char* xl_arena() {
 }
 EXPRLEX_EXPORT(xl_arena_size) std::size_t xl_arena_size() {
     return s.arena.size();
+}
+// How many of the last batch's records have owned texts.
+EXPRLEX_EXPORT(xl_owned_count) std::size_t xl_owned_count() {
+    return s.owned_count;
+}
+
+// Writes the narrow form of the count code units at the input's byte
+// units_at (2-aligned, past the count bytes) to the input's start; returns
+// whether any unit is above 127, without which the form is the UTF-8 form.
+EXPRLEX_EXPORT(xl_narrow) int xl_narrow(std::size_t count, std::size_t units_at) {
+    const auto* units = reinterpret_cast<const std::uint16_t*>(input + units_at);
+    auto* bytes = reinterpret_cast<unsigned char*>(input);
+    unsigned high = 0;
+    std::size_t i = 0;
+#ifdef __wasm_simd128__
+    // Sixteen units a step: each held to 128 at most, then narrowed to a byte.
+    const v128_t top = wasm_i16x8_splat(0x80);
+    v128_t seen = wasm_i16x8_splat(0);
+    for (; i + 16 <= count; i += 16) {
+        const v128_t a = wasm_v128_load(units + i);
+        const v128_t b = wasm_v128_load(units + i + 8);
+        seen = wasm_v128_or(seen, wasm_v128_or(a, b));
+        wasm_v128_store(bytes + i,
+                        wasm_u8x16_narrow_i16x8(wasm_u16x8_min(a, top), wasm_u16x8_min(b, top)));
+    }
+    high = wasm_v128_any_true(wasm_v128_and(seen, wasm_i16x8_splat(-0x80))) ? 0x80 : 0;
+#endif
+    for (; i < count; ++i) {
+        const unsigned u = units[i];
+        high |= u;
+        bytes[i] = static_cast<unsigned char>(u < 0x80 ? u : 0x80);
+    }
+    return high >= 0x80 ? 1 : 0;
 }
 
 // Resolves the escapes of the input's first size bytes in place; returns the new size.
