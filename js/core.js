@@ -166,7 +166,8 @@ const needsUtf8 = -2;
 // code unit (128 for each above 127), whose offsets are the string's own,
 // where it can be made cheaply: by hand for a short string, and in the
 // module from the code units that Node's Buffer copies; otherwise its UTF-8
-// form, mapped. Returns what putText does, and whether the form is narrow.
+// form, mapped. Returns what putText does, whether the form is narrow, and
+// whether the module has the units it was made from.
 function putString(text, who) {
   const length = text.length;
   if (length <= shortText) {
@@ -179,7 +180,7 @@ function putString(text, who) {
       high |= c;
       h[at + i] = c < 0x80 ? c : 0x80;
     }
-    return { at, size: length, map: false, narrow: high >= 0x80 };
+    return { at, size: length, map: false, narrow: high >= 0x80, units: false };
   }
   if (NodeBuffer === null) return putLong(text, who);
   // The units after the bytes, 8-aligned, so that the narrow form never overtakes them.
@@ -187,7 +188,7 @@ function putString(text, who) {
   const at = reserve(unitsAt + 2 * length, who);
   inputUnits ??= NodeBuffer.from(heap8.buffer, at, inputCapacity);
   inputUnits.ucs2Write(text, unitsAt);
-  return { at, size: length, map: false, narrow: wasm.xl_narrow(length, unitsAt) !== 0 };
+  return { at, size: length, map: false, narrow: wasm.xl_narrow(length, unitsAt) !== 0, units: true };
 }
 
 // Writes a text into the input buffer: a string as UTF-8, a Uint8Array as it
@@ -325,7 +326,8 @@ export function scanRecords(text, who, stop = false, owned = false, placed = nul
   }
   const put = placed ?? (string ? putString(text, who) : putText(text, who));
   const flags = (stop ? 2 : 0) | (owned ? 4 : 0);
-  const run = recordsFrom(text, string, put.size, flags | (put.map ? 1 : 0) | (put.narrow ? 32 : 0), options, who);
+  const form = put.map ? 1 : put.narrow ? (put.units ? 96 : 32) : 0;
+  const run = recordsFrom(text, string, put.size, flags | form, options, who);
   // A token that only the UTF-8 form gives: the text in that form.
   if (run !== null) return run;
   const utf8 = putLong(text, who);
@@ -352,7 +354,7 @@ function recordsFrom(text, string, size, flags, options, who) {
   if (owned) {
     ownedTexts = noTexts;
     if (wasm.xl_owned_count() > 0) {
-      ownedTexts = ownedFrom(poolBlock.records, base, n, 0, string, null);
+      ownedTexts = ownedFrom(poolBlock.records, base, n, 0, string, null, (flags & 1) === 0);
       unescapedFrom(poolBlock.records, base, n, 0, text, ownedTexts);
     }
   }
@@ -375,7 +377,7 @@ function longRecords(text, string, size, flags, options, who) {
     const chunk = copy(heap32, records, n * RECORD, Uint32Array, who);
     chunks.push(chunk);
     if (owned && wasm.xl_owned_count() > 0) {
-      ownedTexts = ownedFrom(chunk, 0, n, count, string, ownedTexts);
+      ownedTexts = ownedFrom(chunk, 0, n, count, string, ownedTexts, (flags & 1) === 0);
       if ((flags & 32) !== 0) pending.push(chunks.length - 1);
     }
     count += n;
@@ -393,15 +395,24 @@ function longRecords(text, string, size, flags, options, who) {
 
 // The owned texts in the arena of the n records of a batch from field base
 // of rec, its first token token number first, added to texts (a new map
-// when null).
-function ownedFrom(rec, base, n, first, string, texts) {
+// when null). With units, the texts' bounds count the code units of the
+// arena decoded whole, which is decoded once.
+function ownedFrom(rec, base, n, first, string, texts, units) {
   const arena = wasm.xl_arena() >>> 0;
+  const size = wasm.xl_arena_size();
   const out = texts ?? new Map();
-  if (wasm.xl_arena_size() === 0) return out;
+  if (size === 0) return out;
+  const whole = string && units ? decoder.decode(heap8.subarray(arena, arena + size)) : null;
   for (let k = 0; k < n; k++) {
     const r = base + k * RECORD;
     if ((rec[r + KIND] & OWNED) === 0) continue;
-    const bytes = heap8.subarray(arena + rec[r + TEXT_BEGIN], arena + rec[r + TEXT_END]);
+    const from = rec[r + TEXT_BEGIN];
+    const to = rec[r + TEXT_END];
+    if (whole !== null) {
+      out.set(first + k, whole.slice(from, to));
+      continue;
+    }
+    const bytes = heap8.subarray(arena + from, arena + to);
     out.set(first + k, string ? decoder.decode(bytes) : bytes.slice());
   }
   return out;

@@ -183,6 +183,12 @@ struct session {
     bool owned = false;
     // The text is a string's narrow form, whose offsets are code units.
     bool narrow = false;
+    // The code units it was made from, when the scan has them: then the
+    // owned texts' bounds count the arena's UTF-16 code units, and the UTF-8
+    // form of a text made from them.
+    const std::uint16_t* units = nullptr;
+    std::size_t arena_units = 0;
+    std::string utf8;
     bool done = true;
     unit_places places;
     exprlex::token token;
@@ -239,6 +245,45 @@ std::uint32_t u32(std::size_t n) {
     return static_cast<std::uint32_t>(n);
 }
 
+// The code units that the last narrow form was made from.
+const std::uint16_t* narrow_units = nullptr;
+
+// Writes the UTF-8 form of code units [first, last) at out, as JavaScript's
+// encoder writes it (a lone surrogate as U+FFFD), and returns its end; three
+// bytes a unit hold it.
+char* write_utf8(char* out, const std::uint16_t* u, std::size_t first, std::size_t last) {
+    auto put = [&out](std::uint32_t byte) { *out++ = static_cast<char>(byte); };
+    for (std::size_t i = first; i < last; ++i) {
+        std::uint32_t c = u[i];
+        if (c < 0x80) {
+            put(c);
+            continue;
+        }
+        if (c < 0x800) {
+            put(0xc0 | (c >> 6));
+            put(0x80 | (c & 0x3f));
+            continue;
+        }
+        if ((c & 0xf800) == 0xd800) {
+            const std::uint32_t d = i + 1 < last ? u[i + 1] : 0;
+            if (c < 0xdc00 && (d & 0xfc00) == 0xdc00) {
+                const std::uint32_t p = 0x10000 + ((c - 0xd800) << 10) + (d - 0xdc00);
+                put(0xf0 | (p >> 18));
+                put(0x80 | ((p >> 12) & 0x3f));
+                put(0x80 | ((p >> 6) & 0x3f));
+                put(0x80 | (p & 0x3f));
+                ++i;
+                continue;
+            }
+            c = 0xfffd;
+        }
+        put(0xe0 | (c >> 12));
+        put(0x80 | ((c >> 6) & 0x3f));
+        put(0x80 | (c & 0x3f));
+    }
+    return out;
+}
+
 // Whether a text holds a byte from 128 up.
 bool has_high_byte(std::string_view text) {
     for (const char c : text) {
@@ -254,6 +299,7 @@ template <typename Field>
 std::size_t fill_records_to(Field* dest, std::size_t room) {
     std::size_t n = 0;
     s.arena.clear();
+    s.arena_units = 0;
     s.owned_count = 0;
     exprlex::token_view v;
     while (n < room && !s.done && s.scanner.next(v)) {
@@ -292,12 +338,29 @@ std::size_t fill_records_to(Field* dest, std::size_t room) {
                     s.done = true;
                     return needs_utf8;
                 }
-                r[r_kind] |= flag_unescape;
                 ++s.owned_count;
+                if (s.units == nullptr) {
+                    r[r_kind] |= flag_unescape;
+                } else {
+                    // Its value is as many code units as the narrow form's, each
+                    // from 128 up passing through unescaping as it stands.
+                    s.utf8.resize(v.text.size() * 3);
+                    char* const body = s.utf8.data();
+                    char* end = write_utf8(body, s.units, v.offset, v.offset + v.text.size());
+                    end = exprlex::chars::unescape_to(body, body, end);
+                    r[r_text_begin] = u32(s.arena_units);
+                    s.arena.append(body, static_cast<std::size_t>(end - body));
+                    s.arena_units += s.token.text.size();
+                    r[r_text_end] = u32(s.arena_units);
+                    r[r_kind] |= flag_owned;
+                }
             } else {
-                r[r_text_begin] = u32(s.arena.size());
+                // With the units, the text is ASCII: its bytes are its code units.
+                const bool units = s.units != nullptr;
+                r[r_text_begin] = u32(units ? s.arena_units : s.arena.size());
                 s.arena += s.token.text;
-                r[r_text_end] = u32(s.arena.size());
+                s.arena_units += s.token.text.size();
+                r[r_text_end] = u32(units ? s.arena_units : s.arena.size());
                 r[r_kind] |= flag_owned;
                 in_arena = true;
                 ++s.owned_count;
@@ -391,6 +454,7 @@ void xl_begin(std::size_t size, int map_units, int stop_at_failure, int owned, u
     s.stop_at_failure = stop_at_failure != 0;
     s.owned = owned != 0;
     s.narrow = narrow != 0;
+    s.units = nullptr;
     s.done = false;
     s.short_records = false;
     if (s.map_units) {
@@ -409,7 +473,8 @@ EXPRLEX_EXPORT(xl_fill) std::size_t xl_fill(int m) {
 
 // Starts a scan as xl_begin does, with the flags as bits (1: map to units,
 // 2: stop at the first failure, 4: owned texts, 8: arrays rather than
-// records, 32: the text is a string's narrow form, 16: the first batch's
+// records, 32: the text is a string's narrow form, 64: the last xl_narrow's,
+// whose units are still there, 16: the first batch's
 // records into the pool from field
 // pool_at, for a text of up to xl_pool_text_limit bytes), and fills its
 // first batch: a short text's whole scan in one call. A text has at most a
@@ -419,6 +484,9 @@ EXPRLEX_EXPORT(xl_scan)
 std::size_t xl_scan(std::size_t size, unsigned flags, unsigned options, std::size_t pool_at) {
     xl_begin(size, static_cast<int>(flags & 1u), static_cast<int>(flags & 2u),
              static_cast<int>(flags & 4u), options, static_cast<int>(flags & 32u));
+    if ((flags & 96u) == 96u) {
+        s.units = narrow_units;
+    }
     if ((flags & 16u) != 0 && size <= pool_text_limit && pool_at <= pool_fields) {
         s.short_records = true;
         s.pool_at = pool_at;
@@ -479,6 +547,7 @@ EXPRLEX_EXPORT(xl_owned_count) std::size_t xl_owned_count() {
 // whether any unit is above 127, without which the form is the UTF-8 form.
 EXPRLEX_EXPORT(xl_narrow) int xl_narrow(std::size_t count, std::size_t units_at) {
     const auto* units = reinterpret_cast<const std::uint16_t*>(input + units_at);
+    narrow_units = units;
     auto* bytes = reinterpret_cast<unsigned char*>(input);
     unsigned high = 0;
     std::size_t i = 0;
