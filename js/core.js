@@ -143,8 +143,11 @@ export function reserve(size, who) {
 let inputAt = 0;
 let inputCapacity = -1;
 
-// The most code units that putText copies by hand.
-const shortText = 64;
+// The most code units that putText and putString copy by hand: a loop of
+// charCodeAt, about 4 ns a unit on the sliced strings that split and slice
+// make, beats the encoder's call (about 60 ns) and Node's UTF-16 copy with
+// the module's narrowing (about 75) only up to about this length.
+const shortText = 16;
 
 function inputFor(size, who) {
   const at = reserve(size, who);
