@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #ifdef __wasm_simd128__
 #include <wasm_simd128.h>
 #endif
@@ -295,86 +296,123 @@ bool has_high_byte(std::string_view text) {
 }
 
 // Fills room records from dest on with the scan's next tokens; returns how many.
+// What own_text found of a token.
+enum class owning { done, needs_utf8, out_of_memory };
+
+// Gives record r the owned text of its token v, as the tokenizer makes it,
+// where it differs from the view; in_arena is set when it is in the arena.
+owning own_text(const exprlex::token_view& v, std::uint32_t* r, bool& in_arena) {
+    // The owned text and the arena grow to hold a long token, and a failed
+    // allocation would end the module: make sure first that memory holds it
+    // a few times over.
+    if (v.text.size() > (1u << 16)) {
+        void* spare = std::malloc(v.text.size() * 3);
+        if (spare == nullptr) {
+            return owning::out_of_memory;
+        }
+        std::free(spare);
+    }
+    s.token.assign_view(v);
+    if (std::string_view(s.token.text) == v.text) {
+        return owning::done;
+    }
+    ++s.owned_count;
+    if (s.narrow && has_high_byte(v.text)) {
+        // An owned text is made of the text's bytes, which the narrow form
+        // stands in for: an escaped one is resolved from the string's own
+        // characters, any other from the UTF-8 form.
+        if (!v.escaped) {
+            return owning::needs_utf8;
+        }
+        if (s.units == nullptr) {
+            r[r_kind] |= flag_unescape;
+            return owning::done;
+        }
+        // Its value is as many code units as the narrow form's, each from
+        // 128 up passing through unescaping as it stands.
+        s.utf8.resize(v.text.size() * 3);
+        char* const body = s.utf8.data();
+        char* end = write_utf8(body, s.units, v.offset, v.offset + v.text.size());
+        end = exprlex::chars::unescape_to(body, body, end);
+        r[r_text_begin] = u32(s.arena_units);
+        s.arena.append(body, static_cast<std::size_t>(end - body));
+        s.arena_units += s.token.text.size();
+        r[r_text_end] = u32(s.arena_units);
+        r[r_kind] |= flag_owned;
+        in_arena = true;
+        return owning::done;
+    }
+    // With the units, the text is ASCII: its bytes are its code units.
+    const bool units = s.units != nullptr;
+    r[r_text_begin] = u32(units ? s.arena_units : s.arena.size());
+    s.arena += s.token.text;
+    s.arena_units += s.token.text.size();
+    r[r_text_end] = u32(units ? s.arena_units : s.arena.size());
+    r[r_kind] |= flag_owned;
+    in_arena = true;
+    return owning::done;
+}
+
+// Fills room records from dest on with the scan's next tokens; returns how many.
 template <typename Field>
 std::size_t fill_records_to(Field* dest, std::size_t room) {
     std::size_t n = 0;
     s.arena.clear();
     s.arena_units = 0;
     s.owned_count = 0;
+    const bool narrow = s.narrow;
+    const bool owned = s.owned;
+    const bool map = s.map_units;
+    const bool stop = s.stop_at_failure;
+    exprlex::scanner& scanner = s.scanner;
     exprlex::token_view v;
-    while (n < room && !s.done && s.scanner.next(v)) {
-        if (s.narrow && v.kind == exprlex::token_kind::error && has_high_byte(v.text)) {
+    while (n < room && scanner.next(v)) {
+        if (narrow && v.kind == exprlex::token_kind::error && has_high_byte(v.text)) {
             s.done = true;
             return needs_utf8;
         }
-        std::uint32_t r[record_size];
-        r[r_begin] = u32(v.source_begin());
-        r[r_end] = u32(v.source_end());
-        r[r_text_begin] = u32(v.offset);
-        r[r_text_end] = u32(v.offset + v.text.size());
-        r[r_kind] = static_cast<std::uint32_t>(v.kind) | (v.escaped ? flag_escaped : 0) |
-                    (v.is_failure() ? flag_failure : 0);
-        bool in_arena = false;
-        if (s.owned) {
-            // The owned text and the arena grow to hold a long token, and a
-            // failed allocation would end the module: make sure first that
-            // memory holds it a few times over.
-            if (v.text.size() > (1u << 16)) {
-                void* spare = std::malloc(v.text.size() * 3);
-                if (spare == nullptr) {
-                    s.done = true;
-                    return out_of_memory;
-                }
-                std::free(spare);
-            }
-            s.token.assign_view(v);
-            if (std::string_view(s.token.text) == v.text) {
-                // The view is the text.
-            } else if (s.narrow && has_high_byte(v.text)) {
-                // An owned text is made of the text's bytes, which the narrow
-                // form stands in for: an escaped one is resolved from the
-                // string's own characters, any other from the UTF-8 form.
-                if (!v.escaped) {
-                    s.done = true;
-                    return needs_utf8;
-                }
-                ++s.owned_count;
-                if (s.units == nullptr) {
-                    r[r_kind] |= flag_unescape;
-                } else {
-                    // Its value is as many code units as the narrow form's, each
-                    // from 128 up passing through unescaping as it stands.
-                    s.utf8.resize(v.text.size() * 3);
-                    char* const body = s.utf8.data();
-                    char* end = write_utf8(body, s.units, v.offset, v.offset + v.text.size());
-                    end = exprlex::chars::unescape_to(body, body, end);
-                    r[r_text_begin] = u32(s.arena_units);
-                    s.arena.append(body, static_cast<std::size_t>(end - body));
-                    s.arena_units += s.token.text.size();
-                    r[r_text_end] = u32(s.arena_units);
-                    r[r_kind] |= flag_owned;
-                }
-            } else {
-                // With the units, the text is ASCII: its bytes are its code units.
-                const bool units = s.units != nullptr;
-                r[r_text_begin] = u32(units ? s.arena_units : s.arena.size());
-                s.arena += s.token.text;
-                s.arena_units += s.token.text.size();
-                r[r_text_end] = u32(units ? s.arena_units : s.arena.size());
-                r[r_kind] |= flag_owned;
-                in_arena = true;
-                ++s.owned_count;
-            }
-        }
-        if (s.map_units) {
-            map_to_units(r, in_arena);
-        }
+        const std::uint32_t kind = static_cast<std::uint32_t>(v.kind) |
+                                   (v.escaped ? flag_escaped : 0) |
+                                   (v.is_failure() ? flag_failure : 0);
         Field* const to = dest + n * record_size;
-        for (std::size_t f = 0; f < record_size; ++f) {
-            to[f] = static_cast<Field>(r[f]);
+        if (!owned && !map) {
+            to[r_begin] = static_cast<Field>(v.source_begin());
+            to[r_end] = static_cast<Field>(v.source_end());
+            to[r_text_begin] = static_cast<Field>(v.offset);
+            to[r_text_end] = static_cast<Field>(v.offset + v.text.size());
+            to[r_kind] = static_cast<Field>(kind);
+        } else {
+            // A record of 32-bit fields is made in place, any other beside.
+            std::uint32_t local[record_size];
+            std::uint32_t* const r =
+                std::is_same_v<Field, std::uint32_t> ? reinterpret_cast<std::uint32_t*>(to) : local;
+            r[r_begin] = u32(v.source_begin());
+            r[r_end] = u32(v.source_end());
+            r[r_text_begin] = u32(v.offset);
+            r[r_text_end] = u32(v.offset + v.text.size());
+            r[r_kind] = kind;
+            bool in_arena = false;
+            if (owned) {
+                const owning o = own_text(v, r, in_arena);
+                if (o != owning::done) {
+                    s.done = true;
+                    return o == owning::needs_utf8 ? needs_utf8 : out_of_memory;
+                }
+            }
+            if (map) {
+                map_to_units(r, in_arena);
+            }
+            if constexpr (!std::is_same_v<Field, std::uint32_t>) {
+                for (std::size_t f = 0; f < record_size; ++f) {
+                    to[f] = static_cast<Field>(r[f]);
+                }
+            }
         }
         ++n;
-        s.done = s.stop_at_failure && v.is_failure();
+        if (stop && v.is_failure()) {
+            s.done = true;
+            break;
+        }
     }
     if (n < room) {
         s.done = true;
