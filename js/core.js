@@ -164,35 +164,45 @@ const NodeBuffer = typeof globalThis.Buffer === 'function'
 // What a scan of a narrow form returns for a token only the UTF-8 form gives.
 const needsUtf8 = -2;
 
-// Writes a string into the input buffer in the form that a scan of it reads:
-// its UTF-8 form when it is all ASCII; otherwise its narrow form, a byte a
-// code unit (128 for each above 127), whose offsets are the string's own,
-// where it can be made cheaply: by hand for a short string, and in the
-// module from the code units that Node's Buffer copies; otherwise its UTF-8
-// form, mapped. Returns what putText does, whether the form is narrow, and
-// whether the module has the units it was made from.
+// The size in bytes of the text that putString last wrote.
+let putSize = 0;
+
+// Writes a string into the input buffer in the form that a scan of it reads,
+// and returns the form as xl_scan's flags take it: its UTF-8 form when it is
+// all ASCII; otherwise its narrow form, a byte a code unit (128 for each
+// above 127), whose offsets are the string's own, where it can be made
+// cheaply: by hand for a short string, and in the module from the code
+// units that Node's Buffer copies, which the module narrows as it starts
+// the scan; otherwise its UTF-8 form, mapped.
 function putString(text, who) {
   const length = text.length;
+  putSize = length;
   if (length <= shortText) {
     const at = reserve(length, who);
     const h = heap8;
-    let i = 0;
     let high = 0;
-    for (; i < length; i++) {
+    for (let i = 0; i < length; i++) {
       const c = text.charCodeAt(i);
       high |= c;
       h[at + i] = c < 0x80 ? c : 0x80;
     }
-    return { at, size: length, map: false, narrow: high >= 0x80, units: false };
+    return high >= 0x80 ? 32 : 0;
   }
-  if (NodeBuffer === null) return putLong(text, who);
-  // The units after the bytes, 8-aligned, so that the narrow form never overtakes them.
-  const unitsAt = (length + 7) & ~7;
-  const at = reserve(unitsAt + 2 * length, who);
+  if (NodeBuffer === null) {
+    const put = putLong(text, who);
+    putSize = put.size;
+    return put.map ? 1 : 0;
+  }
+  // The units after the bytes, 8-aligned, where the module looks for them.
+  const at = reserve(unitsAt(length) + 2 * length, who);
   inputUnits ??= NodeBuffer.from(heap8.buffer, at, inputCapacity);
-  inputUnits.ucs2Write(text, unitsAt);
-  return { at, size: length, map: false, narrow: wasm.xl_narrow(length, unitsAt) !== 0, units: true };
+  inputUnits.ucs2Write(text, unitsAt(length));
+  return 128;
 }
+
+// Where the code units of a string of length units go in the input buffer,
+// past its narrow form, so that the narrowing never overtakes them.
+const unitsAt = (length) => (length + 7) & ~7;
 
 // Writes a text into the input buffer: a string as UTF-8, a Uint8Array as it
 // is. Returns its address, its size in bytes and whether its offsets need
@@ -327,10 +337,20 @@ export function scanRecords(text, who, stop = false, owned = false, placed = nul
   if ((string || isBytes(text)) && text.length === 0) {
     return new Run(text, string, noRecords, 0, null, 0, owned ? noTexts : null);
   }
-  const put = placed ?? (string ? putString(text, who) : putText(text, who));
+  let size;
+  let form;
+  if (placed !== null) {
+    size = placed.size;
+    form = placed.map ? 1 : 0;
+  } else if (string) {
+    form = putString(text, who);
+    size = putSize;
+  } else {
+    size = putText(text, who).size;
+    form = 0;
+  }
   const flags = (stop ? 2 : 0) | (owned ? 4 : 0);
-  const form = put.map ? 1 : put.narrow ? (put.units ? 96 : 32) : 0;
-  const run = recordsFrom(text, string, put.size, flags | form, options, who);
+  const run = recordsFrom(text, string, size, flags | form, options, who);
   // A token that only the UTF-8 form gives: the text in that form.
   if (run !== null) return run;
   const utf8 = putLong(text, who);
@@ -368,8 +388,6 @@ function recordsFrom(text, string, size, flags, options, who) {
 function longRecords(text, string, size, flags, options, who) {
   const owned = (flags & 4) !== 0;
   const chunks = [];
-  // The chunks with texts that a narrow form leaves to resolve.
-  const pending = [];
   let count = 0;
   let ownedTexts = null;
   for (let n = wasm.xl_scan(size, flags, options, 0); ; n = wasm.xl_fill(0)) {
@@ -381,14 +399,9 @@ function longRecords(text, string, size, flags, options, who) {
     chunks.push(chunk);
     if (owned && wasm.xl_owned_count() > 0) {
       ownedTexts = ownedFrom(chunk, 0, n, count, string, ownedTexts, (flags & 1) === 0);
-      if ((flags & 32) !== 0) pending.push(chunks.length - 1);
     }
     count += n;
     if (n < batchSize) break;
-  }
-  // The texts left to resolve here, once the scan no longer needs the input.
-  for (const c of pending) {
-    unescapedFrom(chunks[c], 0, Math.min(batchSize, count - c * batchSize), c * batchSize, text, ownedTexts);
   }
   // A tokenizer's list has owned tokens, texts of their own or not.
   if (owned) ownedTexts ??= noTexts;

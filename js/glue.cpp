@@ -246,8 +246,33 @@ std::uint32_t u32(std::size_t n) {
     return static_cast<std::uint32_t>(n);
 }
 
-// The code units that the last narrow form was made from.
-const std::uint16_t* narrow_units = nullptr;
+// Writes the narrow form of the count code units at units to the input's
+// start; returns whether any unit is above 127, without which the form is
+// the UTF-8 form.
+bool narrow(const std::uint16_t* units, std::size_t count) {
+    auto* bytes = reinterpret_cast<unsigned char*>(input);
+    unsigned high = 0;
+    std::size_t i = 0;
+#ifdef __wasm_simd128__
+    // Sixteen units a step: each held to 128 at most, then narrowed to a byte.
+    const v128_t top = wasm_i16x8_splat(0x80);
+    v128_t seen = wasm_i16x8_splat(0);
+    for (; i + 16 <= count; i += 16) {
+        const v128_t a = wasm_v128_load(units + i);
+        const v128_t b = wasm_v128_load(units + i + 8);
+        seen = wasm_v128_or(seen, wasm_v128_or(a, b));
+        wasm_v128_store(bytes + i,
+                        wasm_u8x16_narrow_i16x8(wasm_u16x8_min(a, top), wasm_u16x8_min(b, top)));
+    }
+    high = wasm_v128_any_true(wasm_v128_and(seen, wasm_i16x8_splat(-0x80))) ? 0x80 : 0;
+#endif
+    for (; i < count; ++i) {
+        const unsigned u = units[i];
+        high |= u;
+        bytes[i] = static_cast<unsigned char>(u < 0x80 ? u : 0x80);
+    }
+    return high >= 0x80;
+}
 
 // Writes the UTF-8 form of code units [first, last) at out, as JavaScript's
 // encoder writes it (a lone surrogate as U+FFFD), and returns its end; three
@@ -511,20 +536,32 @@ EXPRLEX_EXPORT(xl_fill) std::size_t xl_fill(int m) {
 
 // Starts a scan as xl_begin does, with the flags as bits (1: map to units,
 // 2: stop at the first failure, 4: owned texts, 8: arrays rather than
-// records, 32: the text is a string's narrow form, 64: the last xl_narrow's,
-// whose units are still there, 16: the first batch's
-// records into the pool from field
-// pool_at, for a text of up to xl_pool_text_limit bytes), and fills its
+// records, 16: the first batch's records into the pool from field pool_at,
+// for a text of up to xl_pool_text_limit bytes, 32: the text is a string's
+// narrow form, 128: the text is the size UTF-16 code units of a string, from
+// the first 8-aligned byte past size on, to be scanned in its narrow form,
+// or as it is when all are ASCII), and fills its
 // first batch: a short text's whole scan in one call. A text has at most a
 // token a byte, so a pool with room for more than size records takes the
 // whole scan; with less room, as many records as fit.
 EXPRLEX_EXPORT(xl_scan)
 std::size_t xl_scan(std::size_t size, unsigned flags, unsigned options, std::size_t pool_at) {
+    const std::uint16_t* units = nullptr;
+    if ((flags & 128u) != 0) {
+        // The units lie past the room of the text's narrow form, 8-aligned.
+        const std::size_t units_at = (size + 7) & ~std::size_t{7};
+        if (units_at + 2 * size <= input_capacity && size <= input_capacity) {
+            units = reinterpret_cast<const std::uint16_t*>(input + units_at);
+            if (narrow(units, size)) {
+                flags |= 32u;
+            } else {
+                units = nullptr;
+            }
+        }
+    }
     xl_begin(size, static_cast<int>(flags & 1u), static_cast<int>(flags & 2u),
              static_cast<int>(flags & 4u), options, static_cast<int>(flags & 32u));
-    if ((flags & 96u) == 96u) {
-        s.units = narrow_units;
-    }
+    s.units = units;
     if ((flags & 16u) != 0 && size <= pool_text_limit && pool_at <= pool_fields) {
         s.short_records = true;
         s.pool_at = pool_at;
@@ -578,36 +615,6 @@ EXPRLEX_EXPORT(xl_arena_size) std::size_t xl_arena_size() {
 // How many of the last batch's records have owned texts.
 EXPRLEX_EXPORT(xl_owned_count) std::size_t xl_owned_count() {
     return s.owned_count;
-}
-
-// Writes the narrow form of the count code units at the input's byte
-// units_at (2-aligned, past the count bytes) to the input's start; returns
-// whether any unit is above 127, without which the form is the UTF-8 form.
-EXPRLEX_EXPORT(xl_narrow) int xl_narrow(std::size_t count, std::size_t units_at) {
-    const auto* units = reinterpret_cast<const std::uint16_t*>(input + units_at);
-    narrow_units = units;
-    auto* bytes = reinterpret_cast<unsigned char*>(input);
-    unsigned high = 0;
-    std::size_t i = 0;
-#ifdef __wasm_simd128__
-    // Sixteen units a step: each held to 128 at most, then narrowed to a byte.
-    const v128_t top = wasm_i16x8_splat(0x80);
-    v128_t seen = wasm_i16x8_splat(0);
-    for (; i + 16 <= count; i += 16) {
-        const v128_t a = wasm_v128_load(units + i);
-        const v128_t b = wasm_v128_load(units + i + 8);
-        seen = wasm_v128_or(seen, wasm_v128_or(a, b));
-        wasm_v128_store(bytes + i,
-                        wasm_u8x16_narrow_i16x8(wasm_u16x8_min(a, top), wasm_u16x8_min(b, top)));
-    }
-    high = wasm_v128_any_true(wasm_v128_and(seen, wasm_i16x8_splat(-0x80))) ? 0x80 : 0;
-#endif
-    for (; i < count; ++i) {
-        const unsigned u = units[i];
-        high |= u;
-        bytes[i] = static_cast<unsigned char>(u < 0x80 ? u : 0x80);
-    }
-    return high >= 0x80 ? 1 : 0;
 }
 
 // Resolves the escapes of the input's first size bytes in place; returns the new size.
