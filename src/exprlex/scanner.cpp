@@ -189,16 +189,29 @@ detail::scan_path best_path() noexcept {
     return detail::scan_path::blocks;
 }
 
-// The path new scanners take, and its reader, so that a new scanner finds
-// it with one load.
-struct chosen {
-    std::atomic<detail::scan_path> path;
-    std::atomic<detail::bulk_reader> reader;
-};
+// The path new scanners take, chosen on first use.
+std::atomic<detail::scan_path>& chosen_path() noexcept {
+    static std::atomic<detail::scan_path> path{best_path()};
+    return path;
+}
 
-chosen& chosen_path() noexcept {
-    static chosen c{{best_path()}, {reader_for(best_path())}};
-    return c;
+batch_entry* read_first(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept;
+
+// The reader of that path, so that a new scanner finds it with one load and
+// no guard of a static's initialisation: until a scanner first fills its
+// batch it is read_first, which puts the path's own reader in its place.
+std::atomic<detail::bulk_reader> chosen_reader{read_first};
+
+// Called only by a scanner made before the reader of the path was chosen.
+batch_entry* read_first(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+    detail::bulk_reader reader = chosen_reader.load(std::memory_order_relaxed);
+    if (reader == read_first) {
+        // Where set_scan_path comes first, its reader stays, and is taken.
+        chosen_reader.compare_exchange_strong(reader, reader_for(chosen_path().load()),
+                                              std::memory_order_relaxed);
+        reader = chosen_reader.load(std::memory_order_relaxed);
+    }
+    return (reader != nullptr ? reader : read_plain)(c, out, batch_end);
 }
 
 }  // namespace
@@ -210,15 +223,15 @@ bool path_supported(scan_path path) noexcept {
 }
 
 scan_path default_scan_path() noexcept {
-    return chosen_path().path.load(std::memory_order_relaxed);
+    return chosen_path().load(std::memory_order_relaxed);
 }
 
 bool set_scan_path(scan_path path) noexcept {
     if (!path_supported(path)) {
         return false;
     }
-    chosen_path().reader.store(reader_for(path), std::memory_order_relaxed);
-    chosen_path().path.store(path, std::memory_order_relaxed);
+    chosen_reader.store(reader_for(path), std::memory_order_relaxed);
+    chosen_path().store(path, std::memory_order_relaxed);
     return true;
 }
 
@@ -226,15 +239,13 @@ bool set_scan_path(scan_path path) noexcept {
 
 scanner::scanner(std::string_view text) noexcept
     : begin_(text.data()),
-      end_(text.data() + text.size()),
-      read_bulk_(chosen_path().reader.load(std::memory_order_relaxed)),
-      cursor_(text.data()) {}
+      read_bulk_(chosen_reader.load(std::memory_order_relaxed)),
+      rest_{text.data(), text.data() + text.size()} {}
 
 scanner::scanner(std::string_view text, detail::scan_path path) noexcept
     : begin_(text.data()),
-      end_(text.data() + text.size()),
       read_bulk_(reader_for(path)),
-      cursor_(text.data()) {}
+      rest_{text.data(), text.data() + text.size()} {}
 
 scanner::scanner(std::string_view text, scan_options options) noexcept : scanner(text) {
     const unsigned bits = static_cast<unsigned>(options) & 3u;
@@ -253,9 +264,8 @@ scanner::scanner(std::string_view text, detail::scan_path path, scan_options opt
 
 scanner& scanner::operator=(const scanner& other) noexcept {
     begin_ = other.begin_;
-    end_ = other.end_;
     read_bulk_ = other.read_bulk_;
-    cursor_ = other.cursor_;
+    rest_ = other.rest_;
     // Only the tokens still waiting are worth copying, to the same places,
     // and the last one handed out, from which the position is derived.
     const std::ptrdiff_t head = other.head_ - other.batch_;
@@ -284,11 +294,11 @@ std::size_t scanner::position() const noexcept {
 }
 
 bool scanner::refill() noexcept {
-    if (cursor_ == end_) {
+    if (rest_.at_end()) {
         // The last fill took the text to its end.
         head_ = batch_;
         tail_ = batch_;
-        batch_position_ = static_cast<std::size_t>(end_ - begin_);
+        batch_position_ = static_cast<std::size_t>(rest_.end - begin_);
         return false;
     }
     return fill();
@@ -302,15 +312,13 @@ __attribute__((noinline))
 bool scanner::fill() noexcept {
     batch_position_ = position();
     head_ = batch_;
-    cursor c{cursor_, end_};
     batch_entry* out = batch_;
     batch_entry* const batch_end = batch_ + batch_size;
-    out = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(c, out, batch_end);
-    cursor_ = c.p;
+    out = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(rest_, out, batch_end);
     tail_ = out;
     if (out == batch_) {
         // Only blanks and comments were left.
-        batch_position_ = static_cast<std::size_t>(end_ - begin_);
+        batch_position_ = static_cast<std::size_t>(rest_.end - begin_);
     }
     return out != batch_;
 }
