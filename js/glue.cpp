@@ -2,6 +2,7 @@
 // JavaScript writes a text's UTF-8 bytes into the input buffer; the scan
 // fills batches of tokens that JavaScript copies out in bulk, since a call
 // across the boundary per token would cost more than the scan itself.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -449,7 +450,16 @@ std::size_t fill_records() {
     if (s.short_records) {
         // Only a scan's first batch goes to the pool.
         s.short_records = false;
-        return fill_records_to(pool + s.pool_at, (pool_fields - s.pool_at) / record_size);
+        // Made in the batch, then narrowed into the pool.
+        const std::size_t room = std::min((pool_fields - s.pool_at) / record_size, batch_size);
+        const std::size_t n = fill_records_to(out.records, room);
+        if (n <= room) {
+            std::uint16_t* const to = pool + s.pool_at;
+            for (std::size_t i = 0; i < n * record_size; ++i) {
+                to[i] = static_cast<std::uint16_t>(out.records[i]);
+            }
+        }
+        return n;
     }
     return fill_records_to(out.records, batch_size);
 }
