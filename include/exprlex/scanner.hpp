@@ -117,9 +117,7 @@ class scanner {
     const char* begin_ = nullptr;
     detail::bulk_reader read_bulk_ = nullptr;
 
-    // Where the scan of the next batch begins, and the end of the text: the
-    // cursor that a fill hands its path, so that the path reads both where
-    // the constructor or the last fill stored them.
+    // Where the scan of the next batch begins, and the end of the text.
     detail::cursor rest_{nullptr, nullptr};
 
     // The batch: tokens scanned ahead, the next one to hand out, and the

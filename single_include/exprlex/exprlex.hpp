@@ -833,10 +833,24 @@ struct cursor {
     bool at_end() const noexcept { return p == end; }
 };
 
-// A path that fills the batch many tokens at a time: from c, into the batch
-// from out while out is not past room, leaving c after what it scanned; it
-// returns where the next entry goes.
-using bulk_reader = batch_entry* (*)(cursor& c, batch_entry* out, const batch_entry* room) noexcept;
+// What a fill of the batch leaves: where the next entry goes, and where the
+// next scan begins.
+struct filled {
+    batch_entry* out;
+    const char* p;
+};
+
+// A path that fills the batch many tokens at a time: from p, with end the
+// end of the text, into the batch from out while out is not past room. The
+// text's place comes and goes in registers, not through memory, since a
+// short text's scan waits on it.
+using bulk_reader = filled (*)(const char* p, const char* end, batch_entry* out,
+                               const batch_entry* room) noexcept;
+
+// The same over a cursor, which it leaves after what it scanned, returning
+// where the next entry goes: the paths' loops over blocks.
+using cursor_reader = batch_entry* (*)(cursor& c, batch_entry* out,
+                                       const batch_entry* room) noexcept;
 
 }  // namespace detail
 }  // namespace exprlex
@@ -952,9 +966,7 @@ class scanner {
     const char* begin_ = nullptr;
     detail::bulk_reader read_bulk_ = nullptr;
 
-    // Where the scan of the next batch begins, and the end of the text: the
-    // cursor that a fill hands its path, so that the path reads both where
-    // the constructor or the last fill stored them.
+    // Where the scan of the next batch begins, and the end of the text.
     detail::cursor rest_{nullptr, nullptr};
 
     // The batch: tokens scanned ahead, the next one to hand out, and the
@@ -4131,18 +4143,20 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
     return out;
 }
 
-// Called only with c.p between tokens: what Blocks, a read_blocks of the
-// same path, returns, but for a text of short_text characters or fewer,
+// Called only with p between tokens: what Blocks, a read_blocks of the same
+// path, leaves from p, but for a text of short_text characters or fewer,
 // which read_short takes as one block where it can.
-template <class Path, bulk_reader Blocks>
-EXPRLEX_BULK_INLINE batch_entry* read_bulk(cursor& c, batch_entry* out,
-                                           const batch_entry* batch_end) noexcept {
-    if (c.end - c.p <= short_text && !c.at_end() && out <= batch_end - block_entries) {
+template <class Path, cursor_reader Blocks>
+EXPRLEX_BULK_INLINE filled read_bulk(const char* p, const char* end, batch_entry* out,
+                                     const batch_entry* batch_end) noexcept {
+    cursor c{p, end};
+    if (end - p <= short_text && !c.at_end() && out <= batch_end - block_entries) {
         if (batch_entry* const e = read_short<Path>(c, out)) {
-            return e;
+            return {e, c.p};
         }
     }
-    return Blocks(c, out, batch_end);
+    out = Blocks(c, out, batch_end);
+    return {out, c.p};
 }
 
 }  // namespace detail
@@ -4183,9 +4197,9 @@ inline batch_entry*
 read_blocks_portable(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::portable_path>(c, out, batch_end);
 }
-inline batch_entry* read_bulk_portable(cursor& c, batch_entry* out,
-                                       const batch_entry* batch_end) noexcept {
-    return detail::read_bulk<detail::portable_path, read_blocks_portable>(c, out, batch_end);
+inline detail::filled read_bulk_portable(const char* p, const char* end, batch_entry* out,
+                                         const batch_entry* batch_end) noexcept {
+    return detail::read_bulk<detail::portable_path, read_blocks_portable>(p, end, out, batch_end);
 }
 #ifdef EXPRLEX_SSE2_BLOCKS
 // Each on a cache line of its own: where the linker would put them, the
@@ -4195,9 +4209,10 @@ __attribute__((aligned(64), noinline)) inline batch_entry* read_blocks_sse2(
     cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::sse2_path>(c, out, batch_end);
 }
-__attribute__((aligned(64))) inline batch_entry* read_bulk_sse2(cursor& c, batch_entry* out,
-                                                         const batch_entry* batch_end) noexcept {
-    return detail::read_bulk<detail::sse2_path, read_blocks_sse2>(c, out, batch_end);
+__attribute__((aligned(64))) inline detail::filled read_bulk_sse2(const char* p, const char* end,
+                                                           batch_entry* out,
+                                                           const batch_entry* batch_end) noexcept {
+    return detail::read_bulk<detail::sse2_path, read_blocks_sse2>(p, end, out, batch_end);
 }
 #endif
 #ifdef EXPRLEX_AVX2_BLOCKS
@@ -4206,19 +4221,21 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64), noinline)) inline ba
 read_blocks_avx2(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::avx2_path>(c, out, batch_end);
 }
-__attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) inline batch_entry* read_bulk_avx2(
-    cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
-    return detail::read_bulk<detail::avx2_path, read_blocks_avx2>(c, out, batch_end);
+__attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) inline detail::filled read_bulk_avx2(
+    const char* p, const char* end, batch_entry* out, const batch_entry* batch_end) noexcept {
+    return detail::read_bulk<detail::avx2_path, read_blocks_avx2>(p, end, out, batch_end);
 }
 #endif
 
 // The plain path, one token at a time, as a reader of its own so that a
 // fill of the batch by the bulk path saves no registers for it.
-inline batch_entry* read_plain(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+inline detail::filled read_plain(const char* p, const char* end, batch_entry* out,
+                                 const batch_entry* batch_end) noexcept {
+    cursor c{p, end};
     while (out < batch_end && !c.at_end() && detail::read_token(c, *out)) {
         ++out;
     }
-    return out;
+    return {out, c.p};
 }
 
 // Each path again for every choice of comments and blanks as tokens, by the
@@ -4229,27 +4246,35 @@ inline constexpr detail::bulk_reader readers_by_options[4] = {Reader<0>::read, R
 
 template <unsigned Options>
 struct plain_reader {
-    static batch_entry* read(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+    static detail::filled read(const char* p, const char* end, batch_entry* out,
+                               const batch_entry* batch_end) noexcept {
+        cursor c{p, end};
         while (out < batch_end && !c.at_end() && detail::read_token<Options>(c, *out)) {
             ++out;
         }
-        return out;
+        return {out, c.p};
     }
 };
 
 template <unsigned Options>
 struct portable_reader {
-    static batch_entry* read(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
-        return detail::read_blocks<detail::portable_path, Options>(c, out, batch_end);
+    static detail::filled read(const char* p, const char* end, batch_entry* out,
+                               const batch_entry* batch_end) noexcept {
+        cursor c{p, end};
+        out = detail::read_blocks<detail::portable_path, Options>(c, out, batch_end);
+        return {out, c.p};
     }
 };
 
 #ifdef EXPRLEX_SSE2_BLOCKS
 template <unsigned Options>
 struct sse2_reader {
-    __attribute__((aligned(64))) static batch_entry* read(cursor& c, batch_entry* out,
-                                                          const batch_entry* batch_end) noexcept {
-        return detail::read_blocks<detail::sse2_path, Options>(c, out, batch_end);
+    __attribute__((aligned(64))) static detail::filled read(const char* p, const char* end,
+                                                            batch_entry* out,
+                                                            const batch_entry* batch_end) noexcept {
+        cursor c{p, end};
+        out = detail::read_blocks<detail::sse2_path, Options>(c, out, batch_end);
+        return {out, c.p};
     }
 };
 #endif
@@ -4257,9 +4282,11 @@ struct sse2_reader {
 #ifdef EXPRLEX_AVX2_BLOCKS
 template <unsigned Options>
 struct avx2_reader {
-    __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) static batch_entry* read(
-        cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
-        return detail::read_blocks<detail::avx2_path, Options>(c, out, batch_end);
+    __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) static detail::filled read(
+        const char* p, const char* end, batch_entry* out, const batch_entry* batch_end) noexcept {
+        cursor c{p, end};
+        out = detail::read_blocks<detail::avx2_path, Options>(c, out, batch_end);
+        return {out, c.p};
     }
 };
 #endif
@@ -4334,7 +4361,8 @@ inline std::atomic<detail::scan_path>& chosen_path() noexcept {
     return path;
 }
 
-batch_entry* read_first(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept;
+detail::filled read_first(const char* p, const char* end, batch_entry* out,
+                          const batch_entry* batch_end) noexcept;
 
 // The reader of that path, so that a new scanner finds it with one load and
 // no guard of a static's initialisation: until a scanner first fills its
@@ -4342,7 +4370,8 @@ batch_entry* read_first(cursor& c, batch_entry* out, const batch_entry* batch_en
 inline std::atomic<detail::bulk_reader> chosen_reader{read_first};
 
 // Called only by a scanner made before the reader of the path was chosen.
-inline batch_entry* read_first(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+inline detail::filled read_first(const char* p, const char* end, batch_entry* out,
+                                 const batch_entry* batch_end) noexcept {
     detail::bulk_reader reader = chosen_reader.load(std::memory_order_relaxed);
     if (reader == read_first) {
         // Where set_scan_path comes first, its reader stays, and is taken.
@@ -4350,7 +4379,7 @@ inline batch_entry* read_first(cursor& c, batch_entry* out, const batch_entry* b
                                               std::memory_order_relaxed);
         reader = chosen_reader.load(std::memory_order_relaxed);
     }
-    return (reader != nullptr ? reader : read_plain)(c, out, batch_end);
+    return (reader != nullptr ? reader : read_plain)(p, end, out, batch_end);
 }
 
 }  // namespace scanner_local
@@ -4452,10 +4481,11 @@ __attribute__((noinline))
 inline bool scanner::fill() noexcept {
     batch_position_ = position();
     head_ = batch_;
-    batch_entry* out = batch_;
-    batch_entry* const batch_end = batch_ + batch_size;
-    out = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(rest_, out, batch_end);
-    tail_ = out;
+    const detail::filled f = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(
+        rest_.p, rest_.end, batch_, batch_ + batch_size);
+    rest_.p = f.p;
+    tail_ = f.out;
+    batch_entry* const out = f.out;
     if (out == batch_) {
         // Only blanks and comments were left.
         batch_position_ = static_cast<std::size_t>(rest_.end - begin_);
