@@ -8,10 +8,16 @@ let heap32 = null;
 // The module's pool of short scans' records, and the block lists read them through.
 let poolView = null;
 let poolBlock = null;
+// Views of the input buffer from its address to its end, as bytes and (in
+// Node) as a Buffer, made when first needed after the buffer or the memory moved.
+let inputView = null;
+let inputUnits = null;
 
 function refreshViews() {
   heap8 = new Uint8Array(memory.buffer);
   heap32 = new Uint32Array(memory.buffer);
+  inputView = null;
+  inputUnits = null;
   if (poolBlock !== null) refreshPool();
 }
 
@@ -60,7 +66,7 @@ const lengthsAt = wasm.xl_lengths() >>> 2;
 const kindsAt = wasm.xl_kinds();
 
 // The layout of a record, as the module says it writes them.
-const layout = heap32.slice(wasm.xl_record_layout() >>> 2, (wasm.xl_record_layout() >>> 2) + 10);
+const layout = heap32.slice(wasm.xl_record_layout() >>> 2, (wasm.xl_record_layout() >>> 2) + 11);
 export const RECORD = layout[0];
 export const BEGIN = layout[1];
 export const END = layout[2];
@@ -71,6 +77,7 @@ export const KIND_MASK = layout[6];
 export const ESCAPED = layout[7];
 const OWNED = layout[8];
 export const FAILURE = layout[9];
+const UNESCAPE = layout[10];
 
 // The most tokens, or lines, one call hands out, 2^28 (5 GiB of records):
 // a text can have a token per byte, and far more tokens than that would have
@@ -127,6 +134,8 @@ export function reserve(size, who) {
   }
   inputAt = at;
   inputCapacity = size;
+  inputView = null;
+  inputUnits = null;
   return at;
 }
 
@@ -134,22 +143,66 @@ export function reserve(size, who) {
 let inputAt = 0;
 let inputCapacity = -1;
 
-// The most code units that putText copies by hand.
-const shortText = 64;
-
-// A view of the input buffer from its address to its end, kept while the
-// buffer and the module's memory stay where they are.
-let inputView = null;
+// The most code units that putText and putString copy by hand: a loop of
+// charCodeAt, about 4 ns a unit on the sliced strings that split and slice
+// make, beats the encoder's call (about 60 ns) and Node's UTF-16 copy with
+// the module's narrowing (about 75) only up to about this length.
+const shortText = 16;
 
 function inputFor(size, who) {
   const at = reserve(size, who);
-  // The views of the memory are made anew when it grows (memory.buffer itself costs a call to read).
-  if (inputView === null || inputView.buffer !== heap8.buffer || inputView.byteOffset !== at
-      || inputView.length !== inputCapacity) {
-    inputView = new Uint8Array(heap8.buffer, at, inputCapacity);
-  }
+  // memory.buffer itself costs a call to read.
+  inputView ??= new Uint8Array(heap8.buffer, at, inputCapacity);
   return inputView;
 }
+
+// Node's Buffer, whose UTF-16 write copies a string's code units as they are
+// stored, many times faster than a loop could; null elsewhere.
+const NodeBuffer = typeof globalThis.Buffer === 'function'
+  && typeof globalThis.Buffer.prototype?.ucs2Write === 'function' ? globalThis.Buffer : null;
+
+// What a scan of a narrow form returns for a token only the UTF-8 form gives.
+const needsUtf8 = -2;
+
+// The size in bytes of the text that putString last wrote.
+let putSize = 0;
+
+// Writes a string into the input buffer in the form that a scan of it reads,
+// and returns the form as xl_scan's flags take it: its UTF-8 form when it is
+// all ASCII; otherwise its narrow form, a byte a code unit (128 for each
+// above 127), whose offsets are the string's own, where it can be made
+// cheaply: by hand for a short string, and in the module from the code
+// units that Node's Buffer copies, which the module narrows as it starts
+// the scan; otherwise its UTF-8 form, mapped.
+function putString(text, who) {
+  const length = text.length;
+  putSize = length;
+  if (length <= shortText) {
+    const at = reserve(length, who);
+    const h = heap8;
+    let high = 0;
+    for (let i = 0; i < length; i++) {
+      const c = text.charCodeAt(i);
+      high |= c;
+      h[at + i] = c < 0x80 ? c : 0x80;
+    }
+    return high >= 0x80 ? 32 : 0;
+  }
+  if (NodeBuffer === null) {
+    const put = putLong(text, who);
+    putSize = put.size;
+    return put.map ? 1 : 0;
+  }
+  // The units after the bytes, 8-aligned, where the module looks for them.
+  const at = reserve(unitsAt(length) + 2 * length, who);
+  inputUnits ??= NodeBuffer.from(heap8.buffer, at, inputCapacity);
+  inputUnits.ucs2Write(text, unitsAt(length));
+  return 128;
+}
+
+// Where the code units of a string of length units go in the input buffer,
+// past its narrow form, so that the narrowing never overtakes them.
+const unitsAt = (length) => (length + 7) & ~7;
 
 // Writes a text into the input buffer: a string as UTF-8, a Uint8Array as it
 // is. Returns its address, its size in bytes and whether its offsets need
@@ -284,17 +337,50 @@ export function scanRecords(text, who, stop = false, owned = false, placed = nul
   if ((string || isBytes(text)) && text.length === 0) {
     return new Run(text, string, noRecords, 0, null, 0, owned ? noTexts : null);
   }
-  const { size, map } = placed ?? putText(text, who);
-  const flags = (map ? 1 : 0) | (stop ? 2 : 0) | (owned ? 4 : 0);
+  let size;
+  let form;
+  if (placed !== null) {
+    size = placed.size;
+    form = placed.map ? 1 : 0;
+  } else if (string) {
+    form = putString(text, who);
+    size = putSize;
+  } else {
+    size = putText(text, who).size;
+    form = 0;
+  }
+  const flags = (stop ? 2 : 0) | (owned ? 4 : 0);
+  const run = recordsFrom(text, string, size, flags | form, options, who);
+  // A token that only the UTF-8 form gives: the text in that form.
+  if (run !== null) return run;
+  const utf8 = putLong(text, who);
+  return recordsFrom(text, string, utf8.size, flags | (utf8.map ? 1 : 0), options, who);
+}
+
+// The records of a text, its size bytes already in the input and the scan's
+// flags as xl_scan takes them; null when the narrow form cannot give them.
+function recordsFrom(text, string, size, flags, options, who) {
+  const owned = (flags & 4) !== 0;
   if (size > shortBytes) return longRecords(text, string, size, flags, options, who);
-  // A token a byte at most: room for one more than that takes the whole scan.
-  if (poolUsed + (size + 1) * RECORD > poolWords) retirePool();
-  const base = poolUsed;
-  const n = wasm.xl_scan(size, flags | 16, options, base);
+  let base = poolUsed;
+  let n = wasm.xl_scan(size, flags | 16, options, base);
+  // The pool's room filled: the scan again into an empty pool, which holds a record a byte.
+  if (n === ((poolFields - base) / RECORD | 0)) {
+    retirePool();
+    base = 0;
+    n = wasm.xl_scan(size, flags | 16, options, 0);
+  }
+  if (n === needsUtf8) return null;
   if (n < 0) throw outOfMemory(who);
   poolUsed = base + n * RECORD;
   let ownedTexts = null;
-  if (owned) ownedTexts = wasm.xl_arena_size() > 0 ? ownedFrom(poolBlock.records, base, n, 0, string, null) : noTexts;
+  if (owned) {
+    ownedTexts = noTexts;
+    if (wasm.xl_owned_count() > 0) {
+      ownedTexts = ownedFrom(poolBlock.records, base, n, 0, string, null, (flags & 1) === 0);
+      unescapedFrom(poolBlock.records, base, n, 0, text, ownedTexts);
+    }
+  }
   return new Run(text, string, poolBlock, base, null, n, ownedTexts);
 }
 
@@ -305,12 +391,15 @@ function longRecords(text, string, size, flags, options, who) {
   let count = 0;
   let ownedTexts = null;
   for (let n = wasm.xl_scan(size, flags, options, 0); ; n = wasm.xl_fill(0)) {
+    if (n === needsUtf8) return null;
     if (n < 0) throw outOfMemory(who);
     if (n === 0) break;
     checkCount(count + n, who);
     const chunk = copy(heap32, records, n * RECORD, Uint32Array, who);
     chunks.push(chunk);
-    if (owned && wasm.xl_arena_size() > 0) ownedTexts = ownedFrom(chunk, 0, n, count, string, ownedTexts);
+    if (owned && wasm.xl_owned_count() > 0) {
+      ownedTexts = ownedFrom(chunk, 0, n, count, string, ownedTexts, (flags & 1) === 0);
+    }
     count += n;
     if (n < batchSize) break;
   }
@@ -320,34 +409,58 @@ function longRecords(text, string, size, flags, options, who) {
   return new Run(text, string, { records: chunks[0] }, 0, chunks, count, ownedTexts);
 }
 
-// The owned texts of the n records of a batch from word base of rec, its
-// first token token number first, added to texts (a new map when null).
-function ownedFrom(rec, base, n, first, string, texts) {
+// The owned texts in the arena of the n records of a batch from field base
+// of rec, its first token token number first, added to texts (a new map
+// when null). With units, the texts' bounds count the code units of the
+// arena decoded whole, which is decoded once.
+function ownedFrom(rec, base, n, first, string, texts, units) {
   const arena = wasm.xl_arena() >>> 0;
+  const size = wasm.xl_arena_size();
   const out = texts ?? new Map();
+  if (size === 0) return out;
+  const whole = string && units ? decoder.decode(heap8.subarray(arena, arena + size)) : null;
   for (let k = 0; k < n; k++) {
     const r = base + k * RECORD;
     if ((rec[r + KIND] & OWNED) === 0) continue;
-    const bytes = heap8.subarray(arena + rec[r + TEXT_BEGIN], arena + rec[r + TEXT_END]);
+    const from = rec[r + TEXT_BEGIN];
+    const to = rec[r + TEXT_END];
+    if (whole !== null) {
+      out.set(first + k, whole.slice(from, to));
+      continue;
+    }
+    const bytes = heap8.subarray(arena + from, arena + to);
     out.set(first + k, string ? decoder.decode(bytes) : bytes.slice());
   }
   return out;
 }
 
+// The owned texts that a string's narrow form leaves to resolve, of records
+// as ownedFrom takes them, added to texts: the strings' escapes resolved
+// from their own characters. They are put into the input, so only after the scan.
+function unescapedFrom(rec, base, n, first, source, texts) {
+  for (let k = 0; k < n; k++) {
+    const r = base + k * RECORD;
+    if ((rec[r + KIND] & UNESCAPE) !== 0) {
+      texts.set(first + k, unescapeText(source.slice(rec[r + TEXT_BEGIN], rec[r + TEXT_END]), 'tokenize'));
+    }
+  }
+}
+
 // The longest text, in bytes, whose records go to the pool.
-const shortBytes = 1024;
-// The pool in the module's memory, and the block that lists read it through:
-// the pool itself while it is being filled, a copy of it once it is full.
-const poolWords = wasm.xl_pool_words();
+const shortBytes = wasm.xl_pool_text_limit();
+// The pool in the module's memory, of records in 16-bit fields, and the
+// block that lists read it through: the pool itself while it is being
+// filled, a copy of it once it is full.
+const poolFields = wasm.xl_pool_fields();
 const poolAddress = wasm.xl_pool();
-poolView = new Uint32Array(memory.buffer, poolAddress, poolWords);
+poolView = new Uint16Array(memory.buffer, poolAddress, poolFields);
 poolBlock = { records: poolView };
 let poolUsed = 0;
 const noRecords = { records: new Uint32Array(0) };
 
 // The views of the pool, when the memory grew.
 function refreshPool() {
-  poolView = new Uint32Array(memory.buffer, poolAddress, poolWords);
+  poolView = new Uint16Array(memory.buffer, poolAddress, poolFields);
   poolBlock.records = poolView;
 }
 
@@ -580,7 +693,7 @@ function ownedToken(rec, r, i, run) {
   const first = rec[r + TEXT_BEGIN];
   const last = rec[r + TEXT_END];
   let text;
-  if ((flags & OWNED) !== 0) text = run.ownedTexts.get(i);
+  if ((flags & (OWNED | UNESCAPE)) !== 0) text = run.ownedTexts.get(i);
   else if (!run.string) text = bytesView(run, first, last);
   else text = last - first === 1 ? oneCharacter[source.charCodeAt(first)] ?? source[first] : source.slice(first, last);
   return new OwnedToken(flags & KIND_MASK, text, rec[r + BEGIN], rec[r + END], (flags & ESCAPED) !== 0);

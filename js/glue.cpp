@@ -2,6 +2,7 @@
 // JavaScript writes a text's UTF-8 bytes into the input buffer; the scan
 // fills batches of tokens that JavaScript copies out in bulk, since a call
 // across the boundary per token would cost more than the scan itself.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 #include "dump/render.hpp"
 #include "exprlex/exprlex.hpp"
@@ -28,6 +33,29 @@ constexpr std::size_t batch_size = 8192;
 
 // What a fill returns when memory cannot hold a token's owned text.
 constexpr std::size_t out_of_memory = static_cast<std::size_t>(-1);
+// What a fill of a narrow text returns when it meets a token that the
+// narrow form cannot give: the text must be scanned in its UTF-8 form.
+constexpr std::size_t needs_utf8 = static_cast<std::size_t>(-2);
+
+// The narrow form of a string has a byte for each UTF-16 code unit: the unit
+// itself below 128, and 128 for every other. It gives the tokens of the
+// string's UTF-8 form, in code units, while the library's rules give no byte
+// from 128 up a class of its own, so that each is alike and ends no string or
+// comment, and its escape rule keeps each as it stands; this holds the build
+// to those rules. An error on such a byte is an error for each byte of the
+// character's UTF-8 form, which the narrow form cannot tell.
+constexpr bool high_bytes_alike() noexcept {
+    namespace chars = exprlex::chars;
+    for (unsigned c = 128; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        if (chars::is_blank(ch) || chars::is_operator_start(ch) || chars::is_alnum(ch) ||
+            chars::is_sign_char(ch) || chars::escaped(ch) != ch) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(high_bytes_alike(), "the narrow form of a string needs bytes from 128 up alike");
 
 // Fields of a token in a record of the scan's batch: where its source begins
 // and ends, where its text begins and ends, and its kind with the flags.
@@ -39,7 +67,10 @@ enum : std::uint32_t {
     kind_mask = 0xffu,
     flag_escaped = 1u << 8,
     flag_owned = 1u << 9,
-    flag_failure = 1u << 10
+    flag_failure = 1u << 10,
+    // The owned text is the text's escapes resolved, which JavaScript asks
+    // for: a narrow form's string whose body holds a unit above 127.
+    flag_unescape = 1u << 11
 };
 
 // What a scan hands out: records, or the three arrays of scanArrays.
@@ -54,10 +85,19 @@ struct batch {
 
 batch out;
 
-// Records of short scans, one after another: JavaScript reads them here in
-// place and copies the block out before it is written over.
-constexpr std::size_t pool_words = std::size_t{1} << 14;
-std::uint32_t pool[pool_words];
+// Records of short scans, one after another, in 16-bit fields: JavaScript
+// reads them here in place and copies the block out before it is written
+// over. A small block, since a copy's cost grows faster than its size.
+constexpr std::size_t pool_fields = std::size_t{1} << 13;
+std::uint16_t pool[pool_fields];
+
+// The longest text whose records go to the pool: its offsets and its owned
+// texts' fit 16 bits, and an empty pool holds a record for each of its bytes
+// and one more, which a text's tokens never outnumber.
+constexpr std::size_t pool_text_limit = 1024;
+static_assert(pool_text_limit < pool_fields / record_size - 1, "the pool holds a short scan");
+static_assert(pool_text_limit * 2 < 0xffff && flag_failure <= 0xffff,
+              "a short record fits 16 bits");
 
 // The text JavaScript wrote, in one block that only grows.
 char* input = nullptr;
@@ -143,14 +183,25 @@ struct session {
     bool stop_at_failure = false;
     // Texts as the tokenizer owns them, where they differ from the view.
     bool owned = false;
+    // The text is a string's narrow form, whose offsets are code units.
+    bool narrow = false;
+    // The code units it was made from, when the scan has them: then the
+    // owned texts' bounds count the arena's UTF-16 code units, and the UTF-8
+    // form of a text made from them.
+    const std::uint16_t* units = nullptr;
+    std::size_t arena_units = 0;
+    std::string utf8;
     bool done = true;
     unit_places places;
     exprlex::token token;
     // Owned texts of the batch; the text bounds of their records index it.
     std::string arena;
-    // Where the next batch's records go, and how many fit there.
-    std::uint32_t* dest = out.records;
-    std::size_t room = batch_size;
+    // The batch's records with owned texts, in the arena or left to JavaScript.
+    std::size_t owned_count = 0;
+    // Where the next batch's records go, and how many fit there: the
+    // batch, or (short) the pool, from a field of it on.
+    bool short_records = false;
+    std::size_t pool_at = 0;
 };
 
 session s;
@@ -196,55 +247,221 @@ std::uint32_t u32(std::size_t n) {
     return static_cast<std::uint32_t>(n);
 }
 
-std::size_t fill_records() {
+// Writes the narrow form of the count code units at units to the input's
+// start; returns whether any unit is above 127, without which the form is
+// the UTF-8 form.
+bool narrow(const std::uint16_t* units, std::size_t count) {
+    auto* bytes = reinterpret_cast<unsigned char*>(input);
+    unsigned high = 0;
+    std::size_t i = 0;
+#ifdef __wasm_simd128__
+    // Sixteen units a step: each held to 128 at most, then narrowed to a byte.
+    const v128_t top = wasm_i16x8_splat(0x80);
+    v128_t seen = wasm_i16x8_splat(0);
+    for (; i + 16 <= count; i += 16) {
+        const v128_t a = wasm_v128_load(units + i);
+        const v128_t b = wasm_v128_load(units + i + 8);
+        seen = wasm_v128_or(seen, wasm_v128_or(a, b));
+        wasm_v128_store(bytes + i,
+                        wasm_u8x16_narrow_i16x8(wasm_u16x8_min(a, top), wasm_u16x8_min(b, top)));
+    }
+    high = wasm_v128_any_true(wasm_v128_and(seen, wasm_i16x8_splat(-0x80))) ? 0x80 : 0;
+#endif
+    for (; i < count; ++i) {
+        const unsigned u = units[i];
+        high |= u;
+        bytes[i] = static_cast<unsigned char>(u < 0x80 ? u : 0x80);
+    }
+    return high >= 0x80;
+}
+
+// Writes the UTF-8 form of code units [first, last) at out, as JavaScript's
+// encoder writes it (a lone surrogate as U+FFFD), and returns its end; three
+// bytes a unit hold it.
+char* write_utf8(char* out, const std::uint16_t* u, std::size_t first, std::size_t last) {
+    auto put = [&out](std::uint32_t byte) { *out++ = static_cast<char>(byte); };
+    for (std::size_t i = first; i < last; ++i) {
+        std::uint32_t c = u[i];
+        if (c < 0x80) {
+            put(c);
+            continue;
+        }
+        if (c < 0x800) {
+            put(0xc0 | (c >> 6));
+            put(0x80 | (c & 0x3f));
+            continue;
+        }
+        if ((c & 0xf800) == 0xd800) {
+            const std::uint32_t d = i + 1 < last ? u[i + 1] : 0;
+            if (c < 0xdc00 && (d & 0xfc00) == 0xdc00) {
+                const std::uint32_t p = 0x10000 + ((c - 0xd800) << 10) + (d - 0xdc00);
+                put(0xf0 | (p >> 18));
+                put(0x80 | ((p >> 12) & 0x3f));
+                put(0x80 | ((p >> 6) & 0x3f));
+                put(0x80 | (p & 0x3f));
+                ++i;
+                continue;
+            }
+            c = 0xfffd;
+        }
+        put(0xe0 | (c >> 12));
+        put(0x80 | ((c >> 6) & 0x3f));
+        put(0x80 | (c & 0x3f));
+    }
+    return out;
+}
+
+// Whether a text holds a byte from 128 up.
+bool has_high_byte(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Fills room records from dest on with the scan's next tokens; returns how many.
+// What own_text found of a token.
+enum class owning { done, needs_utf8, out_of_memory };
+
+// Gives record r the owned text of its token v, as the tokenizer makes it,
+// where it differs from the view; in_arena is set when it is in the arena.
+owning own_text(const exprlex::token_view& v, std::uint32_t* r, bool& in_arena) {
+    // The owned text and the arena grow to hold a long token, and a failed
+    // allocation would end the module: make sure first that memory holds it
+    // a few times over.
+    if (v.text.size() > (1u << 16)) {
+        void* spare = std::malloc(v.text.size() * 3);
+        if (spare == nullptr) {
+            return owning::out_of_memory;
+        }
+        std::free(spare);
+    }
+    s.token.assign_view(v);
+    if (std::string_view(s.token.text) == v.text) {
+        return owning::done;
+    }
+    ++s.owned_count;
+    if (s.narrow && has_high_byte(v.text)) {
+        // An owned text is made of the text's bytes, which the narrow form
+        // stands in for: an escaped one is resolved from the string's own
+        // characters, any other from the UTF-8 form.
+        if (!v.escaped) {
+            return owning::needs_utf8;
+        }
+        if (s.units == nullptr) {
+            r[r_kind] |= flag_unescape;
+            return owning::done;
+        }
+        // Its value is as many code units as the narrow form's, each from
+        // 128 up passing through unescaping as it stands.
+        s.utf8.resize(v.text.size() * 3);
+        char* const body = s.utf8.data();
+        char* end = write_utf8(body, s.units, v.offset, v.offset + v.text.size());
+        end = exprlex::chars::unescape_to(body, body, end);
+        r[r_text_begin] = u32(s.arena_units);
+        s.arena.append(body, static_cast<std::size_t>(end - body));
+        s.arena_units += s.token.text.size();
+        r[r_text_end] = u32(s.arena_units);
+        r[r_kind] |= flag_owned;
+        in_arena = true;
+        return owning::done;
+    }
+    // With the units, the text is ASCII: its bytes are its code units.
+    const bool units = s.units != nullptr;
+    r[r_text_begin] = u32(units ? s.arena_units : s.arena.size());
+    s.arena += s.token.text;
+    s.arena_units += s.token.text.size();
+    r[r_text_end] = u32(units ? s.arena_units : s.arena.size());
+    r[r_kind] |= flag_owned;
+    in_arena = true;
+    return owning::done;
+}
+
+// Fills room records from dest on with the scan's next tokens; returns how many.
+template <typename Field>
+std::size_t fill_records_to(Field* dest, std::size_t room) {
     std::size_t n = 0;
     s.arena.clear();
-    std::uint32_t* const dest = s.dest;
-    const std::size_t room = s.room;
-    // Batches after the first go to the batch.
-    s.dest = out.records;
-    s.room = batch_size;
+    s.arena_units = 0;
+    s.owned_count = 0;
+    const bool narrow = s.narrow;
+    const bool owned = s.owned;
+    const bool map = s.map_units;
+    const bool stop = s.stop_at_failure;
+    exprlex::scanner& scanner = s.scanner;
     exprlex::token_view v;
-    while (n < room && !s.done && s.scanner.next(v)) {
-        std::uint32_t* r = dest + n * record_size;
-        r[r_begin] = u32(v.source_begin());
-        r[r_end] = u32(v.source_end());
-        r[r_text_begin] = u32(v.offset);
-        r[r_text_end] = u32(v.offset + v.text.size());
-        r[r_kind] = static_cast<std::uint32_t>(v.kind) | (v.escaped ? flag_escaped : 0) |
-                    (v.is_failure() ? flag_failure : 0);
-        bool in_arena = false;
-        if (s.owned) {
-            // The owned text and the arena grow to hold a long token, and a
-            // failed allocation would end the module: make sure first that
-            // memory holds it a few times over.
-            if (v.text.size() > (1u << 16)) {
-                void* room = std::malloc(v.text.size() * 3);
-                if (room == nullptr) {
-                    s.done = true;
-                    return out_of_memory;
-                }
-                std::free(room);
-            }
-            s.token.assign_view(v);
-            if (std::string_view(s.token.text) != v.text) {
-                r[r_text_begin] = u32(s.arena.size());
-                s.arena += s.token.text;
-                r[r_text_end] = u32(s.arena.size());
-                r[r_kind] |= flag_owned;
-                in_arena = true;
-            }
+    while (n < room && scanner.next(v)) {
+        if (narrow && v.kind == exprlex::token_kind::error && has_high_byte(v.text)) {
+            s.done = true;
+            return needs_utf8;
         }
-        if (s.map_units) {
-            map_to_units(r, in_arena);
+        const std::uint32_t kind = static_cast<std::uint32_t>(v.kind) |
+                                   (v.escaped ? flag_escaped : 0) |
+                                   (v.is_failure() ? flag_failure : 0);
+        Field* const to = dest + n * record_size;
+        if (!owned && !map) {
+            to[r_begin] = static_cast<Field>(v.source_begin());
+            to[r_end] = static_cast<Field>(v.source_end());
+            to[r_text_begin] = static_cast<Field>(v.offset);
+            to[r_text_end] = static_cast<Field>(v.offset + v.text.size());
+            to[r_kind] = static_cast<Field>(kind);
+        } else {
+            // A record of 32-bit fields is made in place, any other beside.
+            std::uint32_t local[record_size];
+            std::uint32_t* const r =
+                std::is_same_v<Field, std::uint32_t> ? reinterpret_cast<std::uint32_t*>(to) : local;
+            r[r_begin] = u32(v.source_begin());
+            r[r_end] = u32(v.source_end());
+            r[r_text_begin] = u32(v.offset);
+            r[r_text_end] = u32(v.offset + v.text.size());
+            r[r_kind] = kind;
+            bool in_arena = false;
+            if (owned) {
+                const owning o = own_text(v, r, in_arena);
+                if (o != owning::done) {
+                    s.done = true;
+                    return o == owning::needs_utf8 ? needs_utf8 : out_of_memory;
+                }
+            }
+            if (map) {
+                map_to_units(r, in_arena);
+            }
+            if constexpr (!std::is_same_v<Field, std::uint32_t>) {
+                for (std::size_t f = 0; f < record_size; ++f) {
+                    to[f] = static_cast<Field>(r[f]);
+                }
+            }
         }
         ++n;
-        s.done = s.stop_at_failure && v.is_failure();
+        if (stop && v.is_failure()) {
+            s.done = true;
+            break;
+        }
     }
     if (n < room) {
         s.done = true;
     }
     return n;
+}
+
+std::size_t fill_records() {
+    if (s.short_records) {
+        // Only a scan's first batch goes to the pool.
+        s.short_records = false;
+        // Made in the batch, then narrowed into the pool.
+        const std::size_t room = std::min((pool_fields - s.pool_at) / record_size, batch_size);
+        const std::size_t n = fill_records_to(out.records, room);
+        if (n <= room) {
+            std::uint16_t* const to = pool + s.pool_at;
+            for (std::size_t i = 0; i < n * record_size; ++i) {
+                to[i] = static_cast<std::uint16_t>(out.records[i]);
+            }
+        }
+        return n;
+    }
+    return fill_records_to(out.records, batch_size);
 }
 
 std::size_t fill_arrays() {
@@ -297,7 +514,8 @@ EXPRLEX_EXPORT(xl_input) char* xl_input(std::size_t size) {
 // Starts a scan of the input's first size bytes, with the scanner's options
 // (scan_options' bits: comments, blanks) as tokens too.
 EXPRLEX_EXPORT(xl_begin)
-void xl_begin(std::size_t size, int map_units, int stop_at_failure, int owned, unsigned options) {
+void xl_begin(std::size_t size, int map_units, int stop_at_failure, int owned, unsigned options,
+              int narrow) {
     const std::string_view text(input, size);
     const auto scan_options = static_cast<exprlex::scan_options>(options);
     if (size < plain_below) {
@@ -308,9 +526,10 @@ void xl_begin(std::size_t size, int map_units, int stop_at_failure, int owned, u
     s.map_units = map_units != 0;
     s.stop_at_failure = stop_at_failure != 0;
     s.owned = owned != 0;
+    s.narrow = narrow != 0;
+    s.units = nullptr;
     s.done = false;
-    s.dest = out.records;
-    s.room = batch_size;
+    s.short_records = false;
     if (s.map_units) {
         s.places.start(std::string_view(input, size));
     }
@@ -327,34 +546,55 @@ EXPRLEX_EXPORT(xl_fill) std::size_t xl_fill(int m) {
 
 // Starts a scan as xl_begin does, with the flags as bits (1: map to units,
 // 2: stop at the first failure, 4: owned texts, 8: arrays rather than
-// records, 16: the first batch's records into the pool from word pool_at),
-// and fills its first batch: a short text's whole scan in one call. A text
-// has at most a token a byte, so a pool with room for more than size
-// records takes the whole scan.
+// records, 16: the first batch's records into the pool from field pool_at,
+// for a text of up to xl_pool_text_limit bytes, 32: the text is a string's
+// narrow form, 128: the text is the size UTF-16 code units of a string, from
+// the first 8-aligned byte past size on, to be scanned in its narrow form,
+// or as it is when all are ASCII), and fills its
+// first batch: a short text's whole scan in one call. A text has at most a
+// token a byte, so a pool with room for more than size records takes the
+// whole scan; with less room, as many records as fit.
 EXPRLEX_EXPORT(xl_scan)
 std::size_t xl_scan(std::size_t size, unsigned flags, unsigned options, std::size_t pool_at) {
+    const std::uint16_t* units = nullptr;
+    if ((flags & 128u) != 0) {
+        // The units lie past the room of the text's narrow form, 8-aligned.
+        const std::size_t units_at = (size + 7) & ~std::size_t{7};
+        if (units_at + 2 * size <= input_capacity && size <= input_capacity) {
+            units = reinterpret_cast<const std::uint16_t*>(input + units_at);
+            if (narrow(units, size)) {
+                flags |= 32u;
+            } else {
+                units = nullptr;
+            }
+        }
+    }
     xl_begin(size, static_cast<int>(flags & 1u), static_cast<int>(flags & 2u),
-             static_cast<int>(flags & 4u), options);
-    if ((flags & 16u) != 0 && pool_at <= pool_words) {
-        s.dest = pool + pool_at;
-        s.room = (pool_words - pool_at) / record_size;
+             static_cast<int>(flags & 4u), options, static_cast<int>(flags & 32u));
+    s.units = units;
+    if ((flags & 16u) != 0 && size <= pool_text_limit && pool_at <= pool_fields) {
+        s.short_records = true;
+        s.pool_at = pool_at;
     }
     return xl_fill((flags & 8u) != 0 ? mode_arrays : mode_records);
 }
 
-EXPRLEX_EXPORT(xl_pool) const std::uint32_t* xl_pool() {
+EXPRLEX_EXPORT(xl_pool) const std::uint16_t* xl_pool() {
     return pool;
 }
-EXPRLEX_EXPORT(xl_pool_words) std::size_t xl_pool_words() {
-    return pool_words;
+EXPRLEX_EXPORT(xl_pool_fields) std::size_t xl_pool_fields() {
+    return pool_fields;
+}
+EXPRLEX_EXPORT(xl_pool_text_limit) std::size_t xl_pool_text_limit() {
+    return pool_text_limit;
 }
 
 // The layout of a record, for JavaScript to read them by: the record's size
 // in 32-bit words, the places of its fields, the flags, and the bits of the kind.
 EXPRLEX_EXPORT(xl_record_layout) const std::uint32_t* xl_record_layout() {
     static const std::uint32_t layout[] = {
-        record_size, r_begin,   r_end,        r_text_begin, r_text_end,
-        r_kind,      kind_mask, flag_escaped, flag_owned,   flag_failure,
+        record_size, r_begin,      r_end,      r_text_begin, r_text_end,    r_kind,
+        kind_mask,   flag_escaped, flag_owned, flag_failure, flag_unescape,
     };
     return layout;
 }
@@ -381,6 +621,10 @@ EXPRLEX_EXPORT(xl_arena) const char* xl_arena() {
 }
 EXPRLEX_EXPORT(xl_arena_size) std::size_t xl_arena_size() {
     return s.arena.size();
+}
+// How many of the last batch's records have owned texts.
+EXPRLEX_EXPORT(xl_owned_count) std::size_t xl_owned_count() {
+    return s.owned_count;
 }
 
 // Resolves the escapes of the input's first size bytes in place; returns the new size.

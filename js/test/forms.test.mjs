@@ -69,6 +69,9 @@ describe('string and bytes forms', () => {
       ['a\ud83d', [8, 1, 1, 1]],
       ["'never closed 😀", [4]],
       ['# 😀 comment\n€ /* 😀 */ b', [1, 1, 1, 8]],
+      // Escaped strings with wide characters, short enough to be narrowed by hand.
+      ["'\\é'", [9]],
+      ["'\\😀\\n\\\ud800'", [9]],
     ];
     for (const [s, kinds] of cases) {
       assert.deepEqual([...scan(s)].map((t) => t.kind), kinds, s);
