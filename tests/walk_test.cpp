@@ -22,6 +22,7 @@ namespace detail = exprlex::detail;
 using detail::batch_entry;
 using exprlex::token_kind;
 
+namespace walk_test {
 namespace {
 
 // The entries of the tokens the masks mark, one token at a time.
@@ -140,3 +141,4 @@ TEST(Walk, RandomBlocks) {
 }
 
 }  // namespace
+}  // namespace walk_test
