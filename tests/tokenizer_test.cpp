@@ -118,6 +118,40 @@ TEST(Tokenizer, ReuseStartsOver) {
         {"(y)", {{operator_kind('('), "(", 0}, {sym, "y", 1}, {operator_kind(')'), ")", 2}}, true});
 }
 
+// A reused tokenizer writes each token over the one at its place in the last
+// run, whatever their two lengths: a symbol, a string body and a number of
+// each length, after the same of every length, give the tokens a fresh
+// tokenizer gives, and a string that once held a long token is let go.
+TEST(Tokenizer, EveryLengthOverEveryLength) {
+    const std::size_t lengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64, 65, 300};
+    const auto text_of = [](std::size_t n) {
+        const std::string body(n, 'b');
+        return (n == 0 ? "" : "a" + std::string(n - 1, 'x') + " ") + "'" + body + "' " +
+               std::string(n + 1, '7') + (n % 2 == 0 ? "" : " $");
+    };
+    exprlex::tokenizer reused;
+    for (std::size_t before : lengths) {
+        for (std::size_t after : lengths) {
+            SCOPED_TRACE(std::to_string(after) + " after " + std::to_string(before));
+            const std::string first = text_of(before);
+            const std::string second = text_of(after);
+            reused.tokenize(first);
+            const bool ok = reused.tokenize(second);
+            exprlex::tokenizer fresh;
+            EXPECT_EQ(ok, fresh.tokenize(second));
+            ASSERT_EQ(reused.tokens().size(), fresh.tokens().size());
+            for (std::size_t k = 0; k < fresh.tokens().size(); ++k) {
+                const exprlex::token& got = reused.tokens()[k];
+                const exprlex::token& want = fresh.tokens()[k];
+                EXPECT_EQ(got.kind, want.kind) << "token " << k;
+                EXPECT_EQ(got.text, want.text) << "token " << k;
+                EXPECT_EQ(got.offset, want.offset) << "token " << k;
+                EXPECT_LE(got.text.capacity(), 4 * got.text.size() + 64) << "token " << k;
+            }
+        }
+    }
+}
+
 // A reused tokenizer writes each token over one of its last run in place; a
 // text that is itself the text of one of those tokens is written over as it
 // is read. The tokens that follow are then not the text's, but no byte is

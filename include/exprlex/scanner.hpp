@@ -72,10 +72,16 @@ class scanner {
     /// the character that stopped the number; a string_error ends the text.
     /// A comment or a run of blanks is a token only when the options ask.
     bool next(token_view& t) noexcept {
-        if (head_ == tail_ && !refill()) {
-            return false;
+        const detail::batch_entry* at = head_;
+        if (at == tail_) {
+            if (!refill()) {
+                return false;
+            }
+            // Where a fill begins, known without reading head_ back.
+            at = batch_;
         }
-        const detail::batch_entry& e = *head_++;
+        head_ = at + 1;
+        const detail::batch_entry& e = *at;
         t.kind = e.kind();
         t.text = std::string_view(e.first, e.length());
         t.offset = static_cast<std::size_t>(e.first - begin_);
@@ -109,11 +115,10 @@ class scanner {
 
     // The text, and the bulk path that fills the batch; null for the plain path.
     const char* begin_ = nullptr;
-    const char* end_ = nullptr;
     detail::bulk_reader read_bulk_ = nullptr;
 
-    // Where the scan of the next batch begins.
-    const char* cursor_ = nullptr;
+    // Where the scan of the next batch begins, and the end of the text.
+    detail::cursor rest_{nullptr, nullptr};
 
     // The batch: tokens scanned ahead, the next one to hand out, and the
     // position before the first of them. Only the entries from head_ to

@@ -833,10 +833,24 @@ struct cursor {
     bool at_end() const noexcept { return p == end; }
 };
 
-// A path that fills the batch many tokens at a time: from c, into the batch
-// from out while out is not past room, leaving c after what it scanned; it
-// returns where the next entry goes.
-using bulk_reader = batch_entry* (*)(cursor& c, batch_entry* out, const batch_entry* room) noexcept;
+// What a fill of the batch leaves: where the next entry goes, and where the
+// next scan begins.
+struct filled {
+    batch_entry* out;
+    const char* p;
+};
+
+// A path that fills the batch many tokens at a time: from p, with end the
+// end of the text, into the batch from out while out is not past room. The
+// text's place comes and goes in registers, not through memory, since a
+// short text's scan waits on it.
+using bulk_reader = filled (*)(const char* p, const char* end, batch_entry* out,
+                               const batch_entry* room) noexcept;
+
+// The same over a cursor, which it leaves after what it scanned, returning
+// where the next entry goes: the paths' loops over blocks.
+using cursor_reader = batch_entry* (*)(cursor& c, batch_entry* out,
+                                       const batch_entry* room) noexcept;
 
 }  // namespace detail
 }  // namespace exprlex
@@ -907,10 +921,16 @@ class scanner {
     /// the character that stopped the number; a string_error ends the text.
     /// A comment or a run of blanks is a token only when the options ask.
     bool next(token_view& t) noexcept {
-        if (head_ == tail_ && !refill()) {
-            return false;
+        const detail::batch_entry* at = head_;
+        if (at == tail_) {
+            if (!refill()) {
+                return false;
+            }
+            // Where a fill begins, known without reading head_ back.
+            at = batch_;
         }
-        const detail::batch_entry& e = *head_++;
+        head_ = at + 1;
+        const detail::batch_entry& e = *at;
         t.kind = e.kind();
         t.text = std::string_view(e.first, e.length());
         t.offset = static_cast<std::size_t>(e.first - begin_);
@@ -944,11 +964,10 @@ class scanner {
 
     // The text, and the bulk path that fills the batch; null for the plain path.
     const char* begin_ = nullptr;
-    const char* end_ = nullptr;
     detail::bulk_reader read_bulk_ = nullptr;
 
-    // Where the scan of the next batch begins.
-    const char* cursor_ = nullptr;
+    // Where the scan of the next batch begins, and the end of the text.
+    detail::cursor rest_{nullptr, nullptr};
 
     // The batch: tokens scanned ahead, the next one to hand out, and the
     // position before the first of them. Only the entries from head_ to
@@ -3665,6 +3684,8 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batc
     const unsigned count = bit_count(t.first);
     std::uint64_t first = t.first;
     std::uint64_t last = t.last;
+    // Where the entries point, once for the block rather than once a token.
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(p) + shift;
 #ifdef EXPRLEX_AVX2_BLOCKS
     if constexpr (Path::has_tzcnt && Options == (with_comments | with_blanks)) {
         walk_abutting(p, first, last, count, out, shift);
@@ -3689,8 +3710,7 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batc
                 const unsigned byte = static_cast<unsigned char>(p[i]);
                 const start_info& s =
                     Options == 0 ? walk_table.start[byte] : trivia_table.start[byte];
-                e[k].first = reinterpret_cast<const char*>(
-                    reinterpret_cast<std::uintptr_t>(p + i + s.inner) + shift);
+                e[k].first = reinterpret_cast<const char*>(to + i + s.inner);
                 e[k].info = s.info + (j - i);
             }
         }
@@ -4123,18 +4143,20 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
     return out;
 }
 
-// Called only with c.p between tokens: what Blocks, a read_blocks of the
-// same path, returns, but for a text of short_text characters or fewer,
+// Called only with p between tokens: what Blocks, a read_blocks of the same
+// path, leaves from p, but for a text of short_text characters or fewer,
 // which read_short takes as one block where it can.
-template <class Path, bulk_reader Blocks>
-EXPRLEX_BULK_INLINE batch_entry* read_bulk(cursor& c, batch_entry* out,
-                                           const batch_entry* batch_end) noexcept {
-    if (c.end - c.p <= short_text && !c.at_end() && out <= batch_end - block_entries) {
+template <class Path, cursor_reader Blocks>
+EXPRLEX_BULK_INLINE filled read_bulk(const char* p, const char* end, batch_entry* out,
+                                     const batch_entry* batch_end) noexcept {
+    cursor c{p, end};
+    if (end - p <= short_text && !c.at_end() && out <= batch_end - block_entries) {
         if (batch_entry* const e = read_short<Path>(c, out)) {
-            return e;
+            return {e, c.p};
         }
     }
-    return Blocks(c, out, batch_end);
+    out = Blocks(c, out, batch_end);
+    return {out, c.p};
 }
 
 }  // namespace detail
@@ -4175,9 +4197,9 @@ inline batch_entry*
 read_blocks_portable(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::portable_path>(c, out, batch_end);
 }
-inline batch_entry* read_bulk_portable(cursor& c, batch_entry* out,
-                                       const batch_entry* batch_end) noexcept {
-    return detail::read_bulk<detail::portable_path, read_blocks_portable>(c, out, batch_end);
+inline detail::filled read_bulk_portable(const char* p, const char* end, batch_entry* out,
+                                         const batch_entry* batch_end) noexcept {
+    return detail::read_bulk<detail::portable_path, read_blocks_portable>(p, end, out, batch_end);
 }
 #ifdef EXPRLEX_SSE2_BLOCKS
 // Each on a cache line of its own: where the linker would put them, the
@@ -4187,9 +4209,10 @@ __attribute__((aligned(64), noinline)) inline batch_entry* read_blocks_sse2(
     cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::sse2_path>(c, out, batch_end);
 }
-__attribute__((aligned(64))) inline batch_entry* read_bulk_sse2(cursor& c, batch_entry* out,
-                                                         const batch_entry* batch_end) noexcept {
-    return detail::read_bulk<detail::sse2_path, read_blocks_sse2>(c, out, batch_end);
+__attribute__((aligned(64))) inline detail::filled read_bulk_sse2(const char* p, const char* end,
+                                                           batch_entry* out,
+                                                           const batch_entry* batch_end) noexcept {
+    return detail::read_bulk<detail::sse2_path, read_blocks_sse2>(p, end, out, batch_end);
 }
 #endif
 #ifdef EXPRLEX_AVX2_BLOCKS
@@ -4198,19 +4221,21 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64), noinline)) inline ba
 read_blocks_avx2(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::avx2_path>(c, out, batch_end);
 }
-__attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) inline batch_entry* read_bulk_avx2(
-    cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
-    return detail::read_bulk<detail::avx2_path, read_blocks_avx2>(c, out, batch_end);
+__attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) inline detail::filled read_bulk_avx2(
+    const char* p, const char* end, batch_entry* out, const batch_entry* batch_end) noexcept {
+    return detail::read_bulk<detail::avx2_path, read_blocks_avx2>(p, end, out, batch_end);
 }
 #endif
 
 // The plain path, one token at a time, as a reader of its own so that a
 // fill of the batch by the bulk path saves no registers for it.
-inline batch_entry* read_plain(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+inline detail::filled read_plain(const char* p, const char* end, batch_entry* out,
+                                 const batch_entry* batch_end) noexcept {
+    cursor c{p, end};
     while (out < batch_end && !c.at_end() && detail::read_token(c, *out)) {
         ++out;
     }
-    return out;
+    return {out, c.p};
 }
 
 // Each path again for every choice of comments and blanks as tokens, by the
@@ -4221,27 +4246,35 @@ inline constexpr detail::bulk_reader readers_by_options[4] = {Reader<0>::read, R
 
 template <unsigned Options>
 struct plain_reader {
-    static batch_entry* read(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+    static detail::filled read(const char* p, const char* end, batch_entry* out,
+                               const batch_entry* batch_end) noexcept {
+        cursor c{p, end};
         while (out < batch_end && !c.at_end() && detail::read_token<Options>(c, *out)) {
             ++out;
         }
-        return out;
+        return {out, c.p};
     }
 };
 
 template <unsigned Options>
 struct portable_reader {
-    static batch_entry* read(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
-        return detail::read_blocks<detail::portable_path, Options>(c, out, batch_end);
+    static detail::filled read(const char* p, const char* end, batch_entry* out,
+                               const batch_entry* batch_end) noexcept {
+        cursor c{p, end};
+        out = detail::read_blocks<detail::portable_path, Options>(c, out, batch_end);
+        return {out, c.p};
     }
 };
 
 #ifdef EXPRLEX_SSE2_BLOCKS
 template <unsigned Options>
 struct sse2_reader {
-    __attribute__((aligned(64))) static batch_entry* read(cursor& c, batch_entry* out,
-                                                          const batch_entry* batch_end) noexcept {
-        return detail::read_blocks<detail::sse2_path, Options>(c, out, batch_end);
+    __attribute__((aligned(64))) static detail::filled read(const char* p, const char* end,
+                                                            batch_entry* out,
+                                                            const batch_entry* batch_end) noexcept {
+        cursor c{p, end};
+        out = detail::read_blocks<detail::sse2_path, Options>(c, out, batch_end);
+        return {out, c.p};
     }
 };
 #endif
@@ -4249,9 +4282,11 @@ struct sse2_reader {
 #ifdef EXPRLEX_AVX2_BLOCKS
 template <unsigned Options>
 struct avx2_reader {
-    __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) static batch_entry* read(
-        cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
-        return detail::read_blocks<detail::avx2_path, Options>(c, out, batch_end);
+    __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) static detail::filled read(
+        const char* p, const char* end, batch_entry* out, const batch_entry* batch_end) noexcept {
+        cursor c{p, end};
+        out = detail::read_blocks<detail::avx2_path, Options>(c, out, batch_end);
+        return {out, c.p};
     }
 };
 #endif
@@ -4320,16 +4355,31 @@ inline detail::scan_path best_path() noexcept {
     return detail::scan_path::blocks;
 }
 
-// The path new scanners take, and its reader, so that a new scanner finds
-// it with one load.
-struct chosen {
-    std::atomic<detail::scan_path> path;
-    std::atomic<detail::bulk_reader> reader;
-};
+// The path new scanners take, chosen on first use.
+inline std::atomic<detail::scan_path>& chosen_path() noexcept {
+    static std::atomic<detail::scan_path> path{best_path()};
+    return path;
+}
 
-inline chosen& chosen_path() noexcept {
-    static chosen c{{best_path()}, {reader_for(best_path())}};
-    return c;
+detail::filled read_first(const char* p, const char* end, batch_entry* out,
+                          const batch_entry* batch_end) noexcept;
+
+// The reader of that path, so that a new scanner finds it with one load and
+// no guard of a static's initialisation: until a scanner first fills its
+// batch it is read_first, which puts the path's own reader in its place.
+inline std::atomic<detail::bulk_reader> chosen_reader{read_first};
+
+// Called only by a scanner made before the reader of the path was chosen.
+inline detail::filled read_first(const char* p, const char* end, batch_entry* out,
+                                 const batch_entry* batch_end) noexcept {
+    detail::bulk_reader reader = chosen_reader.load(std::memory_order_relaxed);
+    if (reader == read_first) {
+        // Where set_scan_path comes first, its reader stays, and is taken.
+        chosen_reader.compare_exchange_strong(reader, reader_for(chosen_path().load()),
+                                              std::memory_order_relaxed);
+        reader = chosen_reader.load(std::memory_order_relaxed);
+    }
+    return (reader != nullptr ? reader : read_plain)(p, end, out, batch_end);
 }
 
 }  // namespace scanner_local
@@ -4342,15 +4392,15 @@ inline bool path_supported(scan_path path) noexcept {
 }
 
 inline scan_path default_scan_path() noexcept {
-    return chosen_path().path.load(std::memory_order_relaxed);
+    return chosen_path().load(std::memory_order_relaxed);
 }
 
 inline bool set_scan_path(scan_path path) noexcept {
     if (!path_supported(path)) {
         return false;
     }
-    chosen_path().reader.store(reader_for(path), std::memory_order_relaxed);
-    chosen_path().path.store(path, std::memory_order_relaxed);
+    chosen_reader.store(reader_for(path), std::memory_order_relaxed);
+    chosen_path().store(path, std::memory_order_relaxed);
     return true;
 }
 
@@ -4358,15 +4408,13 @@ inline bool set_scan_path(scan_path path) noexcept {
 
 inline scanner::scanner(std::string_view text) noexcept
            : begin_(text.data()),
-             end_(text.data() + text.size()),
-             read_bulk_(chosen_path().reader.load(std::memory_order_relaxed)),
-             cursor_(text.data()) {}
+             read_bulk_(chosen_reader.load(std::memory_order_relaxed)),
+             rest_{text.data(), text.data() + text.size()} {}
 
 inline scanner::scanner(std::string_view text, detail::scan_path path) noexcept
            : begin_(text.data()),
-             end_(text.data() + text.size()),
              read_bulk_(reader_for(path)),
-             cursor_(text.data()) {}
+             rest_{text.data(), text.data() + text.size()} {}
 
 inline scanner::scanner(std::string_view text, scan_options options) noexcept : scanner(text) {
     const unsigned bits = static_cast<unsigned>(options) & 3u;
@@ -4385,9 +4433,8 @@ inline scanner::scanner(std::string_view text, detail::scan_path path, scan_opti
 
 inline scanner& scanner::operator=(const scanner& other) noexcept {
     begin_ = other.begin_;
-    end_ = other.end_;
     read_bulk_ = other.read_bulk_;
-    cursor_ = other.cursor_;
+    rest_ = other.rest_;
     // Only the tokens still waiting are worth copying, to the same places,
     // and the last one handed out, from which the position is derived.
     const std::ptrdiff_t head = other.head_ - other.batch_;
@@ -4416,11 +4463,11 @@ inline std::size_t scanner::position() const noexcept {
 }
 
 inline bool scanner::refill() noexcept {
-    if (cursor_ == end_) {
+    if (rest_.at_end()) {
         // The last fill took the text to its end.
         head_ = batch_;
         tail_ = batch_;
-        batch_position_ = static_cast<std::size_t>(end_ - begin_);
+        batch_position_ = static_cast<std::size_t>(rest_.end - begin_);
         return false;
     }
     return fill();
@@ -4434,15 +4481,14 @@ __attribute__((noinline))
 inline bool scanner::fill() noexcept {
     batch_position_ = position();
     head_ = batch_;
-    cursor c{cursor_, end_};
-    batch_entry* out = batch_;
-    batch_entry* const batch_end = batch_ + batch_size;
-    out = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(c, out, batch_end);
-    cursor_ = c.p;
-    tail_ = out;
+    const detail::filled f = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(
+        rest_.p, rest_.end, batch_, batch_ + batch_size);
+    rest_.p = f.p;
+    tail_ = f.out;
+    batch_entry* const out = f.out;
     if (out == batch_) {
         // Only blanks and comments were left.
-        batch_position_ = static_cast<std::size_t>(end_ - begin_);
+        batch_position_ = static_cast<std::size_t>(rest_.end - begin_);
     }
     return out != batch_;
 }
@@ -4460,6 +4506,86 @@ inline std::string unescape(std::string_view body) {
 // ---- exprlex/tokenizer.cpp
 
 namespace exprlex {
+
+namespace tokenizer_local {
+
+// Given a token of the last run, writes the view over it as assign_view
+// does, first letting go of a string that once held a long token; the view
+// comes in parts, so that the caller's stays in registers.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+inline void write_over(token& t, token_kind kind, std::string_view chars, std::size_t offset,
+                       bool escaped) {
+    if (t.text.capacity() > 4 * chars.size() + 64) {
+        // Swapped out, since a move from an empty string keeps the storage.
+        std::string().swap(t.text);
+    }
+    t.assign_view(token_view{kind, chars, offset, escaped});
+}
+
+// Given a string of at least n characters, writes the n from `from` over its
+// first ones; from may lie within the string itself. Up to 16 characters go
+// as loads that may overlap, all made before any store, in three classes of
+// length: 8 to 16, 4 to 7, and 1 to 3 as the first, middle and last.
+inline void copy_over(char* to, const char* from, std::size_t n) noexcept {
+    if (n >= 8) {
+        if (n > 16) {
+            std::memmove(to, from, n);
+            return;
+        }
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        std::uint32_t head;
+        std::uint32_t tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n != 0) {
+        const char first = from[0];
+        const char middle = from[n / 2];
+        const char last = from[n - 1];
+        to[0] = first;
+        to[n / 2] = middle;
+        to[n - 1] = last;
+    }
+}
+
+// Given a token, writes v over it when v is plain characters and its
+// string is not one that once held a long token, as assign_view would: over
+// the string's characters and cut to length in place, with no call into the
+// string, when it holds at least as many, else emptied and appended to.
+// False, with the token as it was, for any other view.
+inline bool write_plain(token& t, const token_view& v) {
+    std::string& s = t.text;
+    const std::size_t n = v.text.size();
+    if (s.capacity() > 4 * n + 64 || (v.escaped | v.is_failure())) {
+        return false;
+    }
+    t.kind = v.kind;
+    t.offset = v.offset;
+    const char* const from = v.text.data();
+    const std::size_t have = s.size();
+    if (n <= have) {
+        // The text may be this very string, which this copies safely.
+        copy_over(&s[0], from, n);
+        s.erase(n);
+    } else {
+        // The token is longer than the string, so not within it.
+        s.clear();
+        s.append(from, n);
+    }
+    return true;
+}
+
+}  // namespace tokenizer_local
+using namespace tokenizer_local;
 
 inline tokenizer::tokenizer() {
     reset();
@@ -4496,30 +4622,49 @@ inline bool tokenizer::tokenize(const std::string& text) {
     bool ok = true;
     std::size_t made = 0;
     auto reused = tokens_.begin();
-    while (ok && scan.next(v)) {
+    const auto last = tokens_.end();
+    while (reused != last && scan.next(v)) {
+        token& t = *reused;
+        ++reused;
+        ++made;
         try {
-            if (reused != tokens_.end()) {
-                // A string that once held a long token is let go.
-                if (reused->text.capacity() > 4 * v.text.size() + 64) {
-                    reused->text = std::string();
-                }
-                (reused++)->assign_view(v);
-            } else {
-                // Made in place at the back of the list; should its text run
-                // out of memory, the half-made token is taken back.
-                tokens_.emplace_back().assign_view(v);
-                reused = tokens_.end();
+            if (write_plain(t, v)) {
+                continue;
             }
+            write_over(t, v.kind, v.text, v.offset, v.escaped);
         } catch (...) {
-            tokens_.resize(made);
+            tokens_.resize(made - 1);
             throw;
         }
-        ++made;
         // The first error token ends the run.
-        ok = !v.is_failure();
+        if (v.is_failure()) {
+            ok = false;
+            break;
+        }
     }
-    if (made != tokens_.size()) {
-        tokens_.resize(made);
+    if (reused == last) {
+        while (ok && scan.next(v)) {
+            // Made in place at the back of the list; should its text run out
+            // of memory, the half-made token is taken back.
+            token& t = tokens_.emplace_back();
+            ++made;
+            try {
+                if (write_plain(t, v)) {
+                    continue;
+                }
+                t.assign_view(v);
+            } catch (...) {
+                tokens_.pop_back();
+                throw;
+            }
+            ok = !v.is_failure();
+        }
+    } else {
+        // Taken off one by one, which for the few of a short text is cheaper
+        // than a resize.
+        for (auto left = last - reused; left != 0; --left) {
+            tokens_.pop_back();
+        }
     }
     cursor_ = text_begin_ + scan.position();
     return ok;

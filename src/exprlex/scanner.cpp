@@ -44,9 +44,9 @@ batch_entry*
 read_blocks_portable(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::portable_path>(c, out, batch_end);
 }
-batch_entry* read_bulk_portable(cursor& c, batch_entry* out,
-                                const batch_entry* batch_end) noexcept {
-    return detail::read_bulk<detail::portable_path, read_blocks_portable>(c, out, batch_end);
+detail::filled read_bulk_portable(const char* p, const char* end, batch_entry* out,
+                                  const batch_entry* batch_end) noexcept {
+    return detail::read_bulk<detail::portable_path, read_blocks_portable>(p, end, out, batch_end);
 }
 #ifdef EXPRLEX_SSE2_BLOCKS
 // Each on a cache line of its own: where the linker would put them, the
@@ -56,9 +56,10 @@ __attribute__((aligned(64), noinline)) batch_entry* read_blocks_sse2(
     cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::sse2_path>(c, out, batch_end);
 }
-__attribute__((aligned(64))) batch_entry* read_bulk_sse2(cursor& c, batch_entry* out,
-                                                         const batch_entry* batch_end) noexcept {
-    return detail::read_bulk<detail::sse2_path, read_blocks_sse2>(c, out, batch_end);
+__attribute__((aligned(64))) detail::filled read_bulk_sse2(const char* p, const char* end,
+                                                           batch_entry* out,
+                                                           const batch_entry* batch_end) noexcept {
+    return detail::read_bulk<detail::sse2_path, read_blocks_sse2>(p, end, out, batch_end);
 }
 #endif
 #ifdef EXPRLEX_AVX2_BLOCKS
@@ -67,19 +68,21 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64), noinline)) batch_ent
 read_blocks_avx2(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
     return detail::read_blocks<detail::avx2_path>(c, out, batch_end);
 }
-__attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) batch_entry* read_bulk_avx2(
-    cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
-    return detail::read_bulk<detail::avx2_path, read_blocks_avx2>(c, out, batch_end);
+__attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) detail::filled read_bulk_avx2(
+    const char* p, const char* end, batch_entry* out, const batch_entry* batch_end) noexcept {
+    return detail::read_bulk<detail::avx2_path, read_blocks_avx2>(p, end, out, batch_end);
 }
 #endif
 
 // The plain path, one token at a time, as a reader of its own so that a
 // fill of the batch by the bulk path saves no registers for it.
-batch_entry* read_plain(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+detail::filled read_plain(const char* p, const char* end, batch_entry* out,
+                          const batch_entry* batch_end) noexcept {
+    cursor c{p, end};
     while (out < batch_end && !c.at_end() && detail::read_token(c, *out)) {
         ++out;
     }
-    return out;
+    return {out, c.p};
 }
 
 // Each path again for every choice of comments and blanks as tokens, by the
@@ -90,27 +93,35 @@ constexpr detail::bulk_reader readers_by_options[4] = {Reader<0>::read, Reader<1
 
 template <unsigned Options>
 struct plain_reader {
-    static batch_entry* read(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
+    static detail::filled read(const char* p, const char* end, batch_entry* out,
+                               const batch_entry* batch_end) noexcept {
+        cursor c{p, end};
         while (out < batch_end && !c.at_end() && detail::read_token<Options>(c, *out)) {
             ++out;
         }
-        return out;
+        return {out, c.p};
     }
 };
 
 template <unsigned Options>
 struct portable_reader {
-    static batch_entry* read(cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
-        return detail::read_blocks<detail::portable_path, Options>(c, out, batch_end);
+    static detail::filled read(const char* p, const char* end, batch_entry* out,
+                               const batch_entry* batch_end) noexcept {
+        cursor c{p, end};
+        out = detail::read_blocks<detail::portable_path, Options>(c, out, batch_end);
+        return {out, c.p};
     }
 };
 
 #ifdef EXPRLEX_SSE2_BLOCKS
 template <unsigned Options>
 struct sse2_reader {
-    __attribute__((aligned(64))) static batch_entry* read(cursor& c, batch_entry* out,
-                                                          const batch_entry* batch_end) noexcept {
-        return detail::read_blocks<detail::sse2_path, Options>(c, out, batch_end);
+    __attribute__((aligned(64))) static detail::filled read(const char* p, const char* end,
+                                                            batch_entry* out,
+                                                            const batch_entry* batch_end) noexcept {
+        cursor c{p, end};
+        out = detail::read_blocks<detail::sse2_path, Options>(c, out, batch_end);
+        return {out, c.p};
     }
 };
 #endif
@@ -118,9 +129,11 @@ struct sse2_reader {
 #ifdef EXPRLEX_AVX2_BLOCKS
 template <unsigned Options>
 struct avx2_reader {
-    __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) static batch_entry* read(
-        cursor& c, batch_entry* out, const batch_entry* batch_end) noexcept {
-        return detail::read_blocks<detail::avx2_path, Options>(c, out, batch_end);
+    __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) static detail::filled read(
+        const char* p, const char* end, batch_entry* out, const batch_entry* batch_end) noexcept {
+        cursor c{p, end};
+        out = detail::read_blocks<detail::avx2_path, Options>(c, out, batch_end);
+        return {out, c.p};
     }
 };
 #endif
@@ -189,16 +202,31 @@ detail::scan_path best_path() noexcept {
     return detail::scan_path::blocks;
 }
 
-// The path new scanners take, and its reader, so that a new scanner finds
-// it with one load.
-struct chosen {
-    std::atomic<detail::scan_path> path;
-    std::atomic<detail::bulk_reader> reader;
-};
+// The path new scanners take, chosen on first use.
+std::atomic<detail::scan_path>& chosen_path() noexcept {
+    static std::atomic<detail::scan_path> path{best_path()};
+    return path;
+}
 
-chosen& chosen_path() noexcept {
-    static chosen c{{best_path()}, {reader_for(best_path())}};
-    return c;
+detail::filled read_first(const char* p, const char* end, batch_entry* out,
+                          const batch_entry* batch_end) noexcept;
+
+// The reader of that path, so that a new scanner finds it with one load and
+// no guard of a static's initialisation: until a scanner first fills its
+// batch it is read_first, which puts the path's own reader in its place.
+std::atomic<detail::bulk_reader> chosen_reader{read_first};
+
+// Called only by a scanner made before the reader of the path was chosen.
+detail::filled read_first(const char* p, const char* end, batch_entry* out,
+                          const batch_entry* batch_end) noexcept {
+    detail::bulk_reader reader = chosen_reader.load(std::memory_order_relaxed);
+    if (reader == read_first) {
+        // Where set_scan_path comes first, its reader stays, and is taken.
+        chosen_reader.compare_exchange_strong(reader, reader_for(chosen_path().load()),
+                                              std::memory_order_relaxed);
+        reader = chosen_reader.load(std::memory_order_relaxed);
+    }
+    return (reader != nullptr ? reader : read_plain)(p, end, out, batch_end);
 }
 
 }  // namespace
@@ -210,15 +238,15 @@ bool path_supported(scan_path path) noexcept {
 }
 
 scan_path default_scan_path() noexcept {
-    return chosen_path().path.load(std::memory_order_relaxed);
+    return chosen_path().load(std::memory_order_relaxed);
 }
 
 bool set_scan_path(scan_path path) noexcept {
     if (!path_supported(path)) {
         return false;
     }
-    chosen_path().reader.store(reader_for(path), std::memory_order_relaxed);
-    chosen_path().path.store(path, std::memory_order_relaxed);
+    chosen_reader.store(reader_for(path), std::memory_order_relaxed);
+    chosen_path().store(path, std::memory_order_relaxed);
     return true;
 }
 
@@ -226,15 +254,13 @@ bool set_scan_path(scan_path path) noexcept {
 
 scanner::scanner(std::string_view text) noexcept
     : begin_(text.data()),
-      end_(text.data() + text.size()),
-      read_bulk_(chosen_path().reader.load(std::memory_order_relaxed)),
-      cursor_(text.data()) {}
+      read_bulk_(chosen_reader.load(std::memory_order_relaxed)),
+      rest_{text.data(), text.data() + text.size()} {}
 
 scanner::scanner(std::string_view text, detail::scan_path path) noexcept
     : begin_(text.data()),
-      end_(text.data() + text.size()),
       read_bulk_(reader_for(path)),
-      cursor_(text.data()) {}
+      rest_{text.data(), text.data() + text.size()} {}
 
 scanner::scanner(std::string_view text, scan_options options) noexcept : scanner(text) {
     const unsigned bits = static_cast<unsigned>(options) & 3u;
@@ -253,9 +279,8 @@ scanner::scanner(std::string_view text, detail::scan_path path, scan_options opt
 
 scanner& scanner::operator=(const scanner& other) noexcept {
     begin_ = other.begin_;
-    end_ = other.end_;
     read_bulk_ = other.read_bulk_;
-    cursor_ = other.cursor_;
+    rest_ = other.rest_;
     // Only the tokens still waiting are worth copying, to the same places,
     // and the last one handed out, from which the position is derived.
     const std::ptrdiff_t head = other.head_ - other.batch_;
@@ -284,11 +309,11 @@ std::size_t scanner::position() const noexcept {
 }
 
 bool scanner::refill() noexcept {
-    if (cursor_ == end_) {
+    if (rest_.at_end()) {
         // The last fill took the text to its end.
         head_ = batch_;
         tail_ = batch_;
-        batch_position_ = static_cast<std::size_t>(end_ - begin_);
+        batch_position_ = static_cast<std::size_t>(rest_.end - begin_);
         return false;
     }
     return fill();
@@ -302,15 +327,14 @@ __attribute__((noinline))
 bool scanner::fill() noexcept {
     batch_position_ = position();
     head_ = batch_;
-    cursor c{cursor_, end_};
-    batch_entry* out = batch_;
-    batch_entry* const batch_end = batch_ + batch_size;
-    out = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(c, out, batch_end);
-    cursor_ = c.p;
-    tail_ = out;
+    const detail::filled f = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(
+        rest_.p, rest_.end, batch_, batch_ + batch_size);
+    rest_.p = f.p;
+    tail_ = f.out;
+    batch_entry* const out = f.out;
     if (out == batch_) {
         // Only blanks and comments were left.
-        batch_position_ = static_cast<std::size_t>(end_ - begin_);
+        batch_position_ = static_cast<std::size_t>(rest_.end - begin_);
     }
     return out != batch_;
 }

@@ -56,10 +56,24 @@ struct cursor {
     bool at_end() const noexcept { return p == end; }
 };
 
-// A path that fills the batch many tokens at a time: from c, into the batch
-// from out while out is not past room, leaving c after what it scanned; it
-// returns where the next entry goes.
-using bulk_reader = batch_entry* (*)(cursor& c, batch_entry* out, const batch_entry* room) noexcept;
+// What a fill of the batch leaves: where the next entry goes, and where the
+// next scan begins.
+struct filled {
+    batch_entry* out;
+    const char* p;
+};
+
+// A path that fills the batch many tokens at a time: from p, with end the
+// end of the text, into the batch from out while out is not past room. The
+// text's place comes and goes in registers, not through memory, since a
+// short text's scan waits on it.
+using bulk_reader = filled (*)(const char* p, const char* end, batch_entry* out,
+                               const batch_entry* room) noexcept;
+
+// The same over a cursor, which it leaves after what it scanned, returning
+// where the next entry goes: the paths' loops over blocks.
+using cursor_reader = batch_entry* (*)(cursor& c, batch_entry* out,
+                                       const batch_entry* room) noexcept;
 
 }  // namespace detail
 }  // namespace exprlex

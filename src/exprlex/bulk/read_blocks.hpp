@@ -389,18 +389,20 @@ EXPRLEX_BULK_INLINE batch_entry* read_blocks(cursor& c, batch_entry* out,
     return out;
 }
 
-// Called only with c.p between tokens: what Blocks, a read_blocks of the
-// same path, returns, but for a text of short_text characters or fewer,
+// Called only with p between tokens: what Blocks, a read_blocks of the same
+// path, leaves from p, but for a text of short_text characters or fewer,
 // which read_short takes as one block where it can.
-template <class Path, bulk_reader Blocks>
-EXPRLEX_BULK_INLINE batch_entry* read_bulk(cursor& c, batch_entry* out,
-                                           const batch_entry* batch_end) noexcept {
-    if (c.end - c.p <= short_text && !c.at_end() && out <= batch_end - block_entries) {
+template <class Path, cursor_reader Blocks>
+EXPRLEX_BULK_INLINE filled read_bulk(const char* p, const char* end, batch_entry* out,
+                                     const batch_entry* batch_end) noexcept {
+    cursor c{p, end};
+    if (end - p <= short_text && !c.at_end() && out <= batch_end - block_entries) {
         if (batch_entry* const e = read_short<Path>(c, out)) {
-            return e;
+            return {e, c.p};
         }
     }
-    return Blocks(c, out, batch_end);
+    out = Blocks(c, out, batch_end);
+    return {out, c.p};
 }
 
 }  // namespace detail

@@ -184,6 +184,8 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batc
     const unsigned count = bit_count(t.first);
     std::uint64_t first = t.first;
     std::uint64_t last = t.last;
+    // Where the entries point, once for the block rather than once a token.
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(p) + shift;
 #ifdef EXPRLEX_AVX2_BLOCKS
     if constexpr (Path::has_tzcnt && Options == (with_comments | with_blanks)) {
         walk_abutting(p, first, last, count, out, shift);
@@ -208,8 +210,7 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batc
                 const unsigned byte = static_cast<unsigned char>(p[i]);
                 const start_info& s =
                     Options == 0 ? walk_table.start[byte] : trivia_table.start[byte];
-                e[k].first = reinterpret_cast<const char*>(
-                    reinterpret_cast<std::uintptr_t>(p + i + s.inner) + shift);
+                e[k].first = reinterpret_cast<const char*>(to + i + s.inner);
                 e[k].info = s.info + (j - i);
             }
         }
