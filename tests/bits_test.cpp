@@ -10,6 +10,7 @@
 
 namespace detail = exprlex::detail;
 
+namespace bits_test {
 namespace {
 
 std::uint64_t mask(const std::string& bits) {
@@ -151,3 +152,4 @@ TEST(Bits, RangesAndRunEnds) {
 }
 
 }  // namespace
+}  // namespace bits_test

@@ -12,6 +12,7 @@
 
 namespace chars = exprlex::chars;
 
+namespace chars_test {
 namespace {
 
 bool in(const char* set, int code) {
@@ -125,3 +126,4 @@ TEST(Chars, UnescapeMatchesTheRuleAtEveryLengthAndPlace) {
 }
 
 }  // namespace
+}  // namespace chars_test

@@ -21,6 +21,7 @@ namespace detail = exprlex::detail;
 namespace chars = exprlex::chars;
 using detail::comment_kind;
 
+namespace classify_test {
 namespace {
 
 #define EXPECT_SAME_MASKS(a, b)                          \
@@ -197,3 +198,4 @@ TEST(Classify, ExponentLettersAreWhatSameLetterMatches) {
 }
 
 }  // namespace
+}  // namespace classify_test

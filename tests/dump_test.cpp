@@ -16,6 +16,7 @@
 namespace fs = std::filesystem;
 using test_support::run_process;
 
+namespace dump_test {
 namespace {
 
 // A folder of fixture files for one test, removed afterwards.
@@ -611,3 +612,4 @@ TEST_F(DumpTool, LongSourceLinesAreCutAroundTheCaret) {
 }
 
 }  // namespace
+}  // namespace dump_test

@@ -10,6 +10,7 @@
 using exprlex::kind_name;
 using exprlex::token_kind;
 
+namespace kind_name_test {
 namespace {
 
 TEST(KindName, NamedKindsAndLoneCharacters) {
@@ -146,3 +147,4 @@ TEST(KindFamily, EachKindBelongsToOneFamily) {
 }
 
 }  // namespace
+}  // namespace kind_name_test

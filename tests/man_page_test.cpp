@@ -9,6 +9,7 @@
 
 using test_support::read_file;
 
+namespace man_page_test {
 namespace {
 
 bool is_word_char(char c) {
@@ -107,3 +108,4 @@ TEST(ManPage, ListsTheOptionsOfHelpAndNoOther) {
 }
 
 }  // namespace
+}  // namespace man_page_test

@@ -8,6 +8,7 @@
 using exprlex::operator_kind;
 using exprlex::token_kind;
 
+namespace numbers_test {
 namespace {
 
 constexpr auto num = token_kind::number;
@@ -90,3 +91,4 @@ TEST(Numbers, Malformed) {
 }
 
 }  // namespace
+}  // namespace numbers_test

@@ -8,6 +8,7 @@
 using exprlex::operator_kind;
 using exprlex::token_kind;
 
+namespace operators_test {
 namespace {
 
 constexpr auto sym = token_kind::symbol;
@@ -117,3 +118,4 @@ TEST(Symbols, Scanning) {
 }
 
 }  // namespace
+}  // namespace operators_test

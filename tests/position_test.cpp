@@ -11,6 +11,7 @@
 
 using namespace std::string_literals;
 
+namespace position_test {
 namespace {
 
 TEST(Locate, LinesAndByteColumns) {
@@ -587,3 +588,4 @@ TEST(LineIndex, ColumnsInEachUnit) {
 }
 
 }  // namespace
+}  // namespace position_test

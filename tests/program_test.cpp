@@ -5,6 +5,7 @@
 
 #include "run_process.hpp"
 
+namespace program_test {
 namespace {
 
 // The program tokenizes its fixed text and is silent, whatever it is given.
@@ -28,3 +29,4 @@ TEST(Program, ExitsZeroAndWritesNothing) {
 }
 
 }  // namespace
+}  // namespace program_test

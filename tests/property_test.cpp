@@ -12,6 +12,7 @@
 #include "invariants.hpp"
 #include "lex_check.hpp"
 
+namespace property_test {
 namespace {
 
 // Texts built from the pieces the lexer cares about, with stray bytes mixed in.
@@ -249,3 +250,4 @@ TEST(Properties, RandomTextsOfEveryLengthAgreeOnEveryPath) {
 }
 
 }  // namespace
+}  // namespace property_test

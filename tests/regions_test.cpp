@@ -16,6 +16,7 @@ using detail::block_carry;
 using detail::comment_kind;
 using open_kind = detail::block_carry::open_kind;
 
+namespace regions_test {
 namespace {
 
 // What the stage gives for a block, in a form to compare.
@@ -275,3 +276,4 @@ TEST(Regions, RandomBlocks) {
 }
 
 }  // namespace
+}  // namespace regions_test

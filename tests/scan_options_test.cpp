@@ -15,6 +15,7 @@ using namespace std::string_literals;
 using exprlex::scan_options;
 using exprlex::token_kind;
 
+namespace scan_options_test {
 namespace {
 
 constexpr auto com = token_kind::comment;
@@ -173,3 +174,4 @@ TEST(ScanOptions, TokenizerGivesCommentsAndBlanks) {
 }
 
 }  // namespace
+}  // namespace scan_options_test

@@ -23,6 +23,7 @@ using exprlex::operator_kind;
 using exprlex::token_kind;
 using exprlex::token_view;
 
+namespace scanner_test {
 namespace {
 
 constexpr auto sym = token_kind::symbol;
@@ -387,3 +388,4 @@ TEST(Scanner, NoPathReadsPastTheLastByteOfAPage) {
 #endif
 
 }  // namespace
+}  // namespace scanner_test

@@ -11,6 +11,7 @@
 using exprlex::operator_kind;
 using exprlex::token_kind;
 
+namespace stress_test {
 namespace {
 
 struct run_outcome {
@@ -177,3 +178,4 @@ TEST(Stress, EveryByteAloneAndInAnExpression) {
 }
 
 }  // namespace
+}  // namespace stress_test

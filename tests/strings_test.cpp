@@ -9,6 +9,7 @@ using namespace std::string_literals;
 using exprlex::operator_kind;
 using exprlex::token_kind;
 
+namespace strings_test {
 namespace {
 
 constexpr auto str = token_kind::string;
@@ -62,3 +63,4 @@ TEST(Strings, ShortOrUnterminated) {
 }
 
 }  // namespace
+}  // namespace strings_test

@@ -18,6 +18,7 @@
 namespace detail = exprlex::detail;
 using detail::batch_entry;
 
+namespace tail_test {
 namespace {
 
 std::vector<batch_entry> by_plain_scanner(const char* p, const char* end) {
@@ -220,3 +221,5 @@ TEST(Short, TakesWhatOneBlockSettles) {
         EXPECT_FALSE(expect_shorts(text));
     }
 }
+
+}  // namespace tail_test

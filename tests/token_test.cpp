@@ -11,6 +11,7 @@ using exprlex::operator_kind;
 using exprlex::token;
 using exprlex::token_kind;
 
+namespace token_test {
 namespace {
 
 constexpr std::size_t unset = std::numeric_limits<std::size_t>::max();
@@ -149,3 +150,4 @@ TEST(Token, AssignViewCopiesTextsOfEveryLength) {
 }
 
 }  // namespace
+}  // namespace token_test

@@ -9,6 +9,7 @@ using namespace std::string_literals;
 using exprlex::operator_kind;
 using exprlex::token_kind;
 
+namespace tokenizer_test {
 namespace {
 
 constexpr auto sym = token_kind::symbol;
@@ -177,3 +178,4 @@ TEST(Tokenizer, TextOfItsOwnToken) {
 }
 
 }  // namespace
+}  // namespace tokenizer_test

@@ -21,6 +21,7 @@ namespace detail = exprlex::detail;
 using detail::block_step;
 using open_kind = detail::block_carry::open_kind;
 
+namespace tokens_test {
 namespace {
 
 // Stages 1 to 3 over the block at p of a text that ends at end, with what
@@ -221,3 +222,4 @@ TEST(Tokens, RandomBlocks) {
 }
 
 }  // namespace
+}  // namespace tokens_test

@@ -17,6 +17,7 @@ using test_support::output_to;
 using test_support::process_options;
 using test_support::run_process;
 
+namespace tools_test {
 namespace {
 
 struct tool {
@@ -203,3 +204,4 @@ TEST_F(Tools, HighlightColoursOnlyATerminalUnlessTold) {
 #endif
 
 }  // namespace
+}  // namespace tools_test

@@ -7,6 +7,7 @@
 
 using test_support::read_file;
 
+namespace version_test {
 namespace {
 
 // What follows the first marker in text, up to the next stop character; empty
@@ -66,3 +67,4 @@ TEST(Version, EveryPlaceGivesTheSameVersion) {
 }
 
 }  // namespace
+}  // namespace version_test

@@ -25,6 +25,7 @@ using detail::batch_entry;
 using detail::scan_path;
 using exprlex::token_kind;
 
+namespace walk_test {
 namespace {
 
 constexpr unsigned comments = detail::with_comments;
@@ -296,3 +297,4 @@ TEST(Walk, RandomBlocks) {
 }
 
 }  // namespace
+}  // namespace walk_test

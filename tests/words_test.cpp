@@ -9,6 +9,7 @@
 namespace chars = exprlex::chars;
 namespace detail = exprlex::detail;
 
+namespace words_test {
 namespace {
 
 bool name_char(char c) {
@@ -54,3 +55,4 @@ TEST(Words, RunStopsAtTheFirstNonMember) {
 }
 
 }  // namespace
+}  // namespace words_test
