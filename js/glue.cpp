@@ -39,23 +39,12 @@ constexpr std::size_t needs_utf8 = static_cast<std::size_t>(-2);
 
 // The narrow form of a string has a byte for each UTF-16 code unit: the unit
 // itself below 128, and 128 for every other. It gives the tokens of the
-// string's UTF-8 form, in code units, while the library's rules give no byte
-// from 128 up a class of its own, so that each is alike and ends no string or
-// comment, and its escape rule keeps each as it stands; this holds the build
-// to those rules. An error on such a byte is an error for each byte of the
-// character's UTF-8 form, which the narrow form cannot tell.
-constexpr bool high_bytes_alike() noexcept {
-    namespace chars = exprlex::chars;
-    for (unsigned c = 128; c < 256; ++c) {
-        const char ch = static_cast<char>(c);
-        if (chars::is_blank(ch) || chars::is_operator_start(ch) || chars::is_alnum(ch) ||
-            chars::is_sign_char(ch) || chars::escaped(ch) != ch) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(high_bytes_alike(), "the narrow form of a string needs bytes from 128 up alike");
+// string's UTF-8 form, in code units, while the library's rules keep bytes
+// from 128 up alike; this holds the build to them. An error on such a byte
+// is an error for each byte of the character's UTF-8 form, which the narrow
+// form cannot tell.
+static_assert(exprlex::chars::high_bytes_alike(),
+              "the narrow form of a string needs bytes from 128 up alike");
 
 // Fields of a token in a record of the scan's batch: where its source begins
 // and ends, where its text begins and ends, and its kind with the flags.

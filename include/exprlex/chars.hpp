@@ -135,5 +135,22 @@ inline char* unescape_to(char* itr2, const char* itr1, const char* end) noexcept
 /// ever shrinks.
 void unescape_in_place(std::string& s);
 
+/// True while the rules give no byte from 128 up a class of its own: each is
+/// alike, ends no string or comment, and the escape rule keeps it as it
+/// stands. A front end that stands for every character from U+0080 up by one
+/// such byte, reading a text a byte a character, gets the tokens of its UTF-8
+/// form but for errors on those characters, which the UTF-8 form has one a
+/// byte; such a front end holds its build to this.
+constexpr bool high_bytes_alike() noexcept {
+    for (unsigned c = 128; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        if (is_blank(ch) || is_operator_start(ch) || is_alnum(ch) || is_sign_char(ch) ||
+            escaped(ch) != ch) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace chars
 }  // namespace exprlex

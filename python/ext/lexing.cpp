@@ -13,27 +13,11 @@
 
 namespace binding {
 
-namespace {
-
 // The narrow form of a str stands for every character from U+0080 up by
 // one byte from 128 up. That gives the tokens of its UTF-8 form only while
-// the library's rules give no such byte a class of its own, so that each
-// is alike and ends no string or comment, and its escape rule keeps each
-// as it stands; this holds the build to those rules.
-constexpr bool high_bytes_alike() noexcept {
-    namespace chars = exprlex::chars;
-    for (unsigned c = 128; c < 256; ++c) {
-        const char ch = static_cast<char>(c);
-        if (chars::is_blank(ch) || chars::is_operator_start(ch) || chars::is_alnum(ch) ||
-            chars::is_sign_char(ch) || chars::escaped(ch) != ch) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(high_bytes_alike(), "the narrow form of a str needs bytes from 128 up alike");
-
-}  // namespace
+// the library's rules keep such bytes alike; this holds the build to them.
+static_assert(exprlex::chars::high_bytes_alike(),
+              "the narrow form of a str needs bytes from 128 up alike");
 
 bool text_source::open(PyObject* obj, const char* function, bool allow_str) {
     close();
