@@ -165,7 +165,9 @@ bool tokenizer::tokenize(const std::string& text) {
             tokens_.pop_back();
         }
     }
-    cursor_ = text_begin_ + scan.position();
+    // A run without an error reads the text to its end, where the scanner's
+    // position then stands, without working it out from the last token.
+    cursor_ = ok ? text_end_ : text_begin_ + scan.position();
     return ok;
 }
 
