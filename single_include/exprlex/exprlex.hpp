@@ -3757,22 +3757,20 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batc
         // The kind of a '/' that opens a comment, its length kept. As with
         // the pairs, the first two go without a branch, the slots left over
         // mending the entry past the block's tokens.
+        const auto as_comment = [](batch_entry& e) {
+            e.info =
+                (e.info & batch_entry::length_mask) | batch_entry::info_of(token_kind::comment, 0);
+        };
         std::uint64_t slashes = t.comments;
         if (slashes != 0) {
             for (unsigned k = 0; k < 2; ++k) {
                 const unsigned i = low_bit(slashes | top_bit);
-                std::uint64_t& info =
-                    choose(slashes != 0, block_first + bit_count(t.first & below_bit(i)), out)
-                        ->info;
-                info = (info & batch_entry::length_mask) |
-                       batch_entry::info_of(token_kind::comment, 0);
+                as_comment(
+                    *choose(slashes != 0, block_first + bit_count(t.first & below_bit(i)), out));
                 slashes &= slashes - 1;
             }
             for (; slashes != 0; slashes &= slashes - 1) {
-                std::uint64_t& info =
-                    block_first[bit_count(t.first & below_bit(low_bit(slashes)))].info;
-                info = (info & batch_entry::length_mask) |
-                       batch_entry::info_of(token_kind::comment, 0);
+                as_comment(block_first[bit_count(t.first & below_bit(low_bit(slashes)))]);
             }
         }
     }
@@ -4244,17 +4242,6 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) inline detail::fill
 }
 #endif
 
-// The plain path, one token at a time, as a reader of its own so that a
-// fill of the batch by the bulk path saves no registers for it.
-inline detail::filled read_plain(const char* p, const char* end, batch_entry* out,
-                                 const batch_entry* batch_end) noexcept {
-    cursor c{p, end};
-    while (out < batch_end && !c.at_end() && detail::read_token(c, *out)) {
-        ++out;
-    }
-    return {out, c.p};
-}
-
 // Each path again for every choice of comments and blanks as tokens, by the
 // option bits, 1 to 3; entry 0 is the path without them.
 template <template <unsigned> class Reader>
@@ -4272,6 +4259,10 @@ struct plain_reader {
         return {out, c.p};
     }
 };
+
+// The plain path, one token at a time, as a reader of its own so that a
+// fill of the batch by the bulk path saves no registers for it.
+inline constexpr detail::bulk_reader read_plain = plain_reader<0>::read;
 
 template <unsigned Options>
 struct portable_reader {

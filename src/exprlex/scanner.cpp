@@ -74,17 +74,6 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"), aligned(64))) detail::filled read
 }
 #endif
 
-// The plain path, one token at a time, as a reader of its own so that a
-// fill of the batch by the bulk path saves no registers for it.
-detail::filled read_plain(const char* p, const char* end, batch_entry* out,
-                          const batch_entry* batch_end) noexcept {
-    cursor c{p, end};
-    while (out < batch_end && !c.at_end() && detail::read_token(c, *out)) {
-        ++out;
-    }
-    return {out, c.p};
-}
-
 // Each path again for every choice of comments and blanks as tokens, by the
 // option bits, 1 to 3; entry 0 is the path without them.
 template <template <unsigned> class Reader>
@@ -102,6 +91,10 @@ struct plain_reader {
         return {out, c.p};
     }
 };
+
+// The plain path, one token at a time, as a reader of its own so that a
+// fill of the batch by the bulk path saves no registers for it.
+constexpr detail::bulk_reader read_plain = plain_reader<0>::read;
 
 template <unsigned Options>
 struct portable_reader {

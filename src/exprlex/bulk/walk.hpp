@@ -240,22 +240,20 @@ EXPRLEX_BULK_INLINE batch_entry* walk(const char* p, const block_tokens& t, batc
         // The kind of a '/' that opens a comment, its length kept. As with
         // the pairs, the first two go without a branch, the slots left over
         // mending the entry past the block's tokens.
+        const auto as_comment = [](batch_entry& e) {
+            e.info =
+                (e.info & batch_entry::length_mask) | batch_entry::info_of(token_kind::comment, 0);
+        };
         std::uint64_t slashes = t.comments;
         if (slashes != 0) {
             for (unsigned k = 0; k < 2; ++k) {
                 const unsigned i = low_bit(slashes | top_bit);
-                std::uint64_t& info =
-                    choose(slashes != 0, block_first + bit_count(t.first & below_bit(i)), out)
-                        ->info;
-                info = (info & batch_entry::length_mask) |
-                       batch_entry::info_of(token_kind::comment, 0);
+                as_comment(
+                    *choose(slashes != 0, block_first + bit_count(t.first & below_bit(i)), out));
                 slashes &= slashes - 1;
             }
             for (; slashes != 0; slashes &= slashes - 1) {
-                std::uint64_t& info =
-                    block_first[bit_count(t.first & below_bit(low_bit(slashes)))].info;
-                info = (info & batch_entry::length_mask) |
-                       batch_entry::info_of(token_kind::comment, 0);
+                as_comment(block_first[bit_count(t.first & below_bit(low_bit(slashes)))]);
             }
         }
     }
