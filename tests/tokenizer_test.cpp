@@ -152,6 +152,53 @@ TEST(Tokenizer, EveryLengthOverEveryLength) {
     }
 }
 
+// A token of up to 17 characters, a symbol, a string body or a number, at
+// every distance from the text's end up to 17 bytes, after blanks or
+// another token, over tokens of every length from the run before: its
+// characters are read from the text or from a copy of the text's last
+// bytes, and either way it has its own.
+TEST(Tokenizer, ShortTokensAtEveryDistanceFromTheEnd) {
+    exprlex::tokenizer reused;
+    for (std::size_t n = 0; n <= 17; ++n) {
+        const std::string word = n == 0 ? "" : "w" + std::string(n - 1, 'z');
+        const std::string body(n, 'b');
+        const std::string number(n + 1, '7');
+        for (const std::string lead : {"", " ", "+", "abcdefghijklmnopq "}) {
+            for (std::size_t after = 0; after <= 17; ++after) {
+                const std::string blanks(after, ' ');
+                const std::size_t at = lead.size();
+                const struct {
+                    std::string text;
+                    token_kind kind;
+                    std::string chars;
+                    std::size_t offset;
+                } cases[] = {
+                    {lead + word + blanks, sym, word, at},
+                    {lead + "'" + body + "'" + blanks, token_kind::string, body, at + 1},
+                    {lead + number + blanks, token_kind::number, number, at},
+                };
+                for (const auto& c : cases) {
+                    if (c.chars.empty() && c.kind == sym) {
+                        continue;
+                    }
+                    SCOPED_TRACE("text \"" + c.text + "\"");
+                    ASSERT_TRUE(reused.tokenize(c.text));
+                    const auto& got = reused.tokens();
+                    const std::size_t first = lead.size() > 1 || lead == "+" ? 1 : 0;
+                    ASSERT_EQ(got.size(), first + 1);
+                    if (first == 1) {
+                        EXPECT_EQ(got[0].text, lead == "+" ? "+" : "abcdefghijklmnopq");
+                        EXPECT_EQ(got[0].offset, 0u);
+                    }
+                    EXPECT_EQ(got[first].kind, c.kind);
+                    EXPECT_EQ(got[first].text, c.chars);
+                    EXPECT_EQ(got[first].offset, c.offset);
+                }
+            }
+        }
+    }
+}
+
 // A reused tokenizer writes each token over one of its last run in place; a
 // text that is itself the text of one of those tokens is written over as it
 // is read. The tokens that follow are then not the text's, but no byte is

@@ -57,12 +57,40 @@ inline void copy_over(char* to, const char* from, std::size_t n) noexcept {
     }
 }
 
+// The last bytes of a text, up to 16, ending at the middle of the block
+// with zeros around them, so that 16 bytes can be read from any of them.
+struct text_tail {
+    alignas(16) char bytes[32];
+};
+
+// Given a text, copies its last bytes into the tail; done before the scan,
+// so that the stores have landed by the time the tokens read them.
+inline void fill_tail(text_tail& tail, const char* begin, const char* end) noexcept {
+    std::memset(tail.bytes, 0, sizeof tail.bytes);
+    const std::size_t size = static_cast<std::size_t>(end - begin);
+    if (size >= 16) {
+        std::memcpy(tail.bytes, end - 16, 16);
+    } else {
+        copy_over(tail.bytes + 16 - size, begin, size);
+    }
+}
+
+// Given a token's first character in the text, 16 bytes that begin with
+// its characters: in the text itself, or in the tail within 16 of its end.
+inline const char* sixteen_from(const char* from, const char* end, const text_tail& tail) noexcept {
+    const std::size_t back = static_cast<std::size_t>(end - from);
+    const bool near = back < 16;
+    const std::size_t at = near ? 16 - back : 0;
+    return near ? tail.bytes + at : from;
+}
+
 // Given a token, writes v over it when v is plain characters and its
-// string is not one that once held a long token, as assign_view would: over
-// the string's characters and cut to length in place, with no call into the
-// string, when it holds at least as many, else emptied and appended to.
-// False, with the token as it was, for any other view.
-inline bool write_plain(token& t, const token_view& v) {
+// string is not one that once held a long token, as assign_view would:
+// fewer than 16 characters as a string of 15 cut to length, with no branch
+// on the length and no call into the string, and more as the string's
+// characters overwritten, or emptied and appended to. False, with the
+// token as it was, for any other view.
+inline bool write_plain(token& t, const token_view& v, const char* end, const text_tail& tail) {
     std::string& s = t.text;
     const std::size_t n = v.text.size();
     if (s.capacity() > 4 * n + 64 || (v.escaped | v.is_failure())) {
@@ -71,8 +99,14 @@ inline bool write_plain(token& t, const token_view& v) {
     t.kind = v.kind;
     t.offset = v.offset;
     const char* const from = v.text.data();
-    const std::size_t have = s.size();
-    if (n <= have) {
+    if (n < 16) {
+        // A string of a constant length is moved in with no call and no
+        // branch on the token's length, then cut to it.
+        s = std::string(sixteen_from(from, end, tail), 15);
+        s.erase(n);
+        return true;
+    }
+    if (n <= s.size()) {
         // The text may be this very string, which this copies safely.
         copy_over(&s[0], from, n);
         s.erase(n);
@@ -116,6 +150,8 @@ bool tokenizer::tokenize(const std::string& text) {
 
     // The tokens of the last run are written over in place, so that their
     // storage serves again; those left over are taken off the end.
+    text_tail tail;
+    fill_tail(tail, text_begin_, text_end_);
     scanner scan(text, options_);
     token_view v;
     bool ok = true;
@@ -127,7 +163,7 @@ bool tokenizer::tokenize(const std::string& text) {
         ++reused;
         ++made;
         try {
-            if (write_plain(t, v)) {
+            if (write_plain(t, v, text_end_, tail)) {
                 continue;
             }
             write_over(t, v.kind, v.text, v.offset, v.escaped);
@@ -148,7 +184,7 @@ bool tokenizer::tokenize(const std::string& text) {
             token& t = tokens_.emplace_back();
             ++made;
             try {
-                if (write_plain(t, v)) {
+                if (write_plain(t, v, text_end_, tail)) {
                     continue;
                 }
                 t.assign_view(v);
