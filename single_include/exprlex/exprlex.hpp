@@ -36,6 +36,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -4592,6 +4593,19 @@ inline const char* sixteen_from(const char* from, const char* end, const text_ta
     return near ? tail.bytes + at : from;
 }
 
+// Given a string that holds its characters within itself, as a short one
+// does, makes it anew in its place from 15 characters, which a short string
+// takes with stores alone and no call; should that throw, it is left empty.
+inline void remake_short(std::string& s, const char* from) {
+    s.~basic_string();
+    try {
+        ::new (static_cast<void*>(&s)) std::string(from, 15);
+    } catch (...) {
+        ::new (static_cast<void*>(&s)) std::string();
+        throw;
+    }
+}
+
 // Given a token, writes v over it when v is plain characters and its
 // string is not one that once held a long token, as assign_view would:
 // fewer than 16 characters as a string of 15 cut to length, with no branch
@@ -4608,9 +4622,14 @@ inline bool write_plain(token& t, const token_view& v, const char* end, const te
     t.offset = v.offset;
     const char* const from = v.text.data();
     if (n < 16) {
-        // A string of a constant length is moved in with no call and no
-        // branch on the token's length, then cut to it.
-        s = std::string(sixteen_from(from, end, tail), 15);
+        // A string of a constant length, which takes no call and no branch
+        // on the token's length, then cut to it.
+        const char* const sixteen = sixteen_from(from, end, tail);
+        if (s.capacity() < 16) {
+            remake_short(s, sixteen);
+        } else {
+            s = std::string(sixteen, 15);
+        }
         s.erase(n);
         return true;
     }
