@@ -4593,9 +4593,15 @@ inline const char* sixteen_from(const char* from, const char* end, const text_ta
     return near ? tail.bytes + at : from;
 }
 
-// Given a string that holds its characters within itself, as a short one
-// does, makes it anew in its place from 15 characters, which a short string
-// takes with stores alone and no call; should that throw, it is left empty.
+// Whether a string of 15 characters holds them within itself, as a short
+// string, with no storage of its own: where strings are 24 bytes or more
+// (libstdc++, libc++ and MSVC on 64 bits, libstdc++ and MSVC on 32), not
+// in libc++'s strings of 12 bytes. A wrong guess costs time alone.
+inline constexpr bool short_holds_15 = sizeof(std::string) >= 24;
+
+// Given a short string, one that holds its characters within itself, makes
+// it anew in its place from 15 characters, with stores alone and no call
+// where short_holds_15; should that throw, it is left empty.
 inline void remake_short(std::string& s, const char* from) {
     s.~basic_string();
     try {
@@ -4608,10 +4614,10 @@ inline void remake_short(std::string& s, const char* from) {
 
 // Given a token, writes v over it when v is plain characters and its
 // string is not one that once held a long token, as assign_view would:
-// fewer than 16 characters as a string of 15 cut to length, with no branch
-// on the length and no call into the string, and more as the string's
-// characters overwritten, or emptied and appended to. False, with the
-// token as it was, for any other view.
+// fewer than 16 characters, where short_holds_15, as a string of 15 cut to
+// length, with no branch on the length and no call into the string; others
+// over the string's characters, or emptied and appended to. False, with
+// the token as it was, for any other view.
 inline bool write_plain(token& t, const token_view& v, const char* end, const text_tail& tail) {
     std::string& s = t.text;
     const std::size_t n = v.text.size();
@@ -4621,7 +4627,7 @@ inline bool write_plain(token& t, const token_view& v, const char* end, const te
     t.kind = v.kind;
     t.offset = v.offset;
     const char* const from = v.text.data();
-    if (n < 16) {
+    if (short_holds_15 && n < 16) {
         // A string of a constant length, which takes no call and no branch
         // on the token's length, then cut to it.
         const char* const sixteen = sixteen_from(from, end, tail);
