@@ -176,7 +176,9 @@ bool tokenizer::tokenize(const std::string& text) {
     // The tokens of the last run are written over in place, so that their
     // storage serves again; those left over are taken off the end.
     text_tail tail;
-    fill_tail(tail, text_begin_, text_end_);
+    if (short_holds_15) {
+        fill_tail(tail, text_begin_, text_end_);
+    }
     scanner scan(text, options_);
     token_view v;
     bool ok = true;
