@@ -112,6 +112,8 @@ class scanner {
     bool refill() noexcept;
     // The same with some of the text left.
     bool fill() noexcept;
+    // Scans the first batch of a new scanner.
+    void start() noexcept;
 
     // The text, and the bulk path that fills the batch; null for the plain path.
     const char* begin_ = nullptr;
