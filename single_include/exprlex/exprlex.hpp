@@ -909,7 +909,8 @@ class scanner {
     scanner() noexcept = default;
 
     /// The text must outlive the scanner and every view it hands out. It need
-    /// not end in a NUL: no character outside it is ever read.
+    /// not end in a NUL: no character outside it is ever read. The first
+    /// tokens are scanned ahead as the scanner is made.
     explicit scanner(std::string_view text) noexcept;
 
     /// A scanner that takes the given path, or the plain one when the machine
