@@ -102,6 +102,20 @@ describe('string and bytes forms', () => {
     for (let i = 0; i < 3000; i++) checkForms(randomText(g, { wide: true }));
   });
 
+  test('long random texts with non-ASCII characters, whose UTF-8 form the module writes', () => {
+    // Past the pool's 1 KiB, an error on a wide character makes the module
+    // scan again in the UTF-8 form, written from the code units; scanArrays
+    // takes that form of every string longer than 16 units.
+    const g = generator(99);
+    for (let i = 0; i < 80; i++) {
+      const s = randomText(g, { wide: true, length: 900 });
+      checkForms(s);
+      for (const options of [undefined, { comments: true, blanks: true }]) {
+        assert.deepEqual(scanArrays(s, options), scanArrays(encoder.encode(s), options), JSON.stringify(s));
+      }
+    }
+  });
+
   test('a byte text is a view of the given array at its place, of its class', () => {
     const s = "x1 := 'é\\'' + 7 $";
     const inner = encoder.encode(s);
