@@ -364,7 +364,8 @@ export function scanRecords(text, who, stop = false, owned = false, placed = nul
   // the module writes from the code units still in the input past the
   // narrow form, for a long text; a short one is encoded here.
   if (run !== null) return run;
-  if (form === 128 && size > shortBytes) return recordsFrom(text, string, size, flags | 1 | 64 | 128, options, who);
+  const units = form === 128 && size > shortBytes ? utf8FromUnits(text) : 0;
+  if (units !== 0) return recordsFrom(text, string, size, flags | 1 | units, options, who);
   const utf8 = putLong(text, who);
   return recordsFrom(text, string, utf8.size, flags | (utf8.map ? 1 : 0), options, who);
 }
@@ -534,12 +535,11 @@ const noArrays = [Object.freeze(new Uint8Array(0)), Object.freeze(new Uint32Arra
 // Every token of a text as the three arrays of scanArrays, in bytes.
 export function scanColumns(text, who, options = 0) {
   let n;
-  if (typeof text === 'string' && text.length > shortBytes && text.length < 2 ** 30 && NodeBuffer !== null
-    && sampledWide(text)) {
-    // The UTF-8 form of a long string with characters above U+007F is
-    // written by the module from its code units, faster than by the encoder.
+  const units = typeof text === 'string' && text.length > shortBytes && text.length < 2 ** 30 && NodeBuffer !== null
+    ? utf8FromUnits(text) : 0;
+  if (units !== 0) {
     putUnits(text, who);
-    n = wasm.xl_scan(text.length, 8 | 64 | 128, options, 0);
+    n = wasm.xl_scan(text.length, 8 | units, options, 0);
   } else {
     n = begin(text, who, false, false, true, null, options);
   }
@@ -575,16 +575,24 @@ export function scanColumns(text, who, options = 0) {
   return { count, kinds: join(0, Uint8Array), offsets: join(1, Uint32Array), lengths: join(2, Uint32Array) };
 }
 
-// Whether any of 256 code units spread evenly over a string longer than
-// shortBytes is above 127. Only where one is does writing its UTF-8 form
-// from its code units beat the encoder, which copies ASCII faster.
-function sampledWide(text) {
+// How the UTF-8 form of a string longer than shortBytes is best written,
+// by 256 of its code units spread evenly over it: as xl_scan's flags for
+// the module to write it from the units (64 and 128, and 256 for its way
+// for many units of two bytes), faster than the encoder for a text with
+// characters above U+007F, if not too many of three bytes or more; 0 for
+// the encoder, which copies ASCII faster.
+function utf8FromUnits(text) {
   const length = text.length;
   const step = Math.floor(length / 256);
+  let wide = 0;
+  let wider = 0;
   for (let i = step >> 1; i < length; i += step) {
-    if (text.charCodeAt(i) >= 0x80) return true;
+    const c = text.charCodeAt(i);
+    if (c >= 0x80) wide++;
+    if (c >= 0x800) wider++;
   }
-  return false;
+  if (wide === 0 || wider >= 26) return 0;
+  return 64 | 128 | (wide - wider >= 8 ? 256 : 0);
 }
 
 // The start of every line of a text, in what the text's form counts, or in
