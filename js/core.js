@@ -579,8 +579,8 @@ export function scanColumns(text, who, options = 0) {
 // by 256 of its code units spread evenly over it: as xl_scan's flags for
 // the module to write it from the units (64 and 128, and 256 for its way
 // for many units of two bytes), faster than the encoder for a text with
-// characters above U+007F, if not too many of three bytes or more; 0 for
-// the encoder, which copies ASCII faster.
+// characters above U+007F, if not one in ten units or more of three bytes
+// or more; 0 for the encoder, which copies ASCII faster.
 function utf8FromUnits(text) {
   const length = text.length;
   const step = Math.floor(length / 256);
@@ -592,7 +592,8 @@ function utf8FromUnits(text) {
     if (c >= 0x800) wider++;
   }
   if (wide === 0 || wider >= 26) return 0;
-  return 64 | 128 | (wide - wider >= 8 ? 256 : 0);
+  // The way for many two-byte characters: one a 32 units or more, at least half of them of two bytes.
+  return 64 | 128 | (wide >= 8 && 2 * (wide - wider) >= wide ? 256 : 0);
 }
 
 // The start of every line of a text, in what the text's form counts, or in
