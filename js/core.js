@@ -64,9 +64,6 @@ const records = wasm.xl_records() >>> 2;
 const offsetsAt = wasm.xl_offsets() >>> 2;
 const lengthsAt = wasm.xl_lengths() >>> 2;
 const kindsAt = wasm.xl_kinds();
-// Where a one-batch scan's arrays lie side by side, in bytes, when it has more tokens than packedAbove.
-const packedAt = wasm.xl_records() >>> 0;
-const packedAbove = wasm.xl_packed_above();
 
 // The layout of a record, as the module says it writes them.
 const layout = heap32.slice(wasm.xl_record_layout() >>> 2, (wasm.xl_record_layout() >>> 2) + 11);
@@ -549,16 +546,9 @@ export function scanColumns(text, who, options = 0) {
     if (n === 0) break;
     checkCount(count + n, who);
     if (n < batchSize && count === 0) {
-      // The one batch of a short text, copied out with no room made first:
-      // a few tokens' arrays each as small as V8 keeps in its heap, more in
-      // one buffer, whose making costs more than their copying.
-      if (n <= packedAbove) {
-        return { count: n, kinds: heap8.slice(kindsAt, kindsAt + n), offsets: heap32.slice(offsetsAt, offsetsAt + n),
-          lengths: heap32.slice(lengthsAt, lengthsAt + n) };
-      }
-      const { buffer } = heap8.slice(packedAt, packedAt + 9 * n);
-      return { count: n, kinds: new Uint8Array(buffer, 8 * n, n), offsets: new Uint32Array(buffer, 0, n),
-        lengths: new Uint32Array(buffer, 4 * n, n) };
+      // The one batch of a short text, copied out with no room made first.
+      return { count: n, kinds: heap8.slice(kindsAt, kindsAt + n), offsets: heap32.slice(offsetsAt, offsetsAt + n),
+        lengths: heap32.slice(lengthsAt, lengthsAt + n) };
     }
     batches.push([copy(heap8, kindsAt, n, Uint8Array, who), copy(heap32, offsetsAt, n, Uint32Array, who),
       copy(heap32, lengthsAt, n, Uint32Array, who)]);

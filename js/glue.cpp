@@ -74,14 +74,6 @@ struct batch {
 
 batch out;
 
-// A scan of one batch of more tokens than this has its three arrays side
-// by side in the records' room as well: JavaScript copies them out in one
-// buffer, which costs V8 more to make than their copying (a few tokens'
-// arrays, each up to 64 bytes, V8 keeps in its heap, cheaply, apart).
-constexpr std::size_t packed_above = 16;
-static_assert(sizeof out.records >= batch_size * (2 * sizeof(std::uint32_t) + 1),
-              "the records' room holds a batch's arrays");
-
 // Records of short scans, one after another, in 16-bit fields: JavaScript
 // reads them here in place and copies the block out before it is written
 // over. A small block, since a copy's cost grows faster than its size.
@@ -647,8 +639,7 @@ EXPRLEX_EXPORT(xl_fill) std::size_t xl_fill(int m) {
 // the first 8-aligned byte past size on, to be scanned in its narrow form,
 // or as it is when all are ASCII; with 64 as well, in its UTF-8 form,
 // written from them, by the way for many units above 127 with 256), and fills its
-// first batch: a short text's whole scan in one call (of arrays, also
-// copied side by side to the records' room: offsets, lengths, kinds). A text has at most a
+// first batch: a short text's whole scan in one call. A text has at most a
 // token a byte, so a pool with room for more than size records takes the
 // whole scan; with less room, as many records as fit.
 EXPRLEX_EXPORT(xl_scan)
@@ -677,19 +668,7 @@ std::size_t xl_scan(std::size_t size, unsigned flags, unsigned options, std::siz
         s.short_records = true;
         s.pool_at = pool_at;
     }
-    if ((flags & 8u) == 0) {
-        return xl_fill(mode_records);
-    }
-    const std::size_t n = xl_fill(mode_arrays);
-    if (n < batch_size && n > packed_above) {
-        // The whole scan in one batch: its offsets, lengths and kinds also
-        // side by side in the records' room, so that one copy takes all three.
-        auto* packed = reinterpret_cast<unsigned char*>(out.records);
-        std::memcpy(packed, out.offsets, n * sizeof out.offsets[0]);
-        std::memcpy(packed + n * sizeof out.offsets[0], out.lengths, n * sizeof out.lengths[0]);
-        std::memcpy(packed + n * (sizeof out.offsets[0] + sizeof out.lengths[0]), out.kinds, n);
-    }
-    return n;
+    return xl_fill((flags & 8u) != 0 ? mode_arrays : mode_records);
 }
 
 EXPRLEX_EXPORT(xl_pool) const std::uint16_t* xl_pool() {
@@ -723,9 +702,6 @@ EXPRLEX_EXPORT(xl_lengths) const std::uint32_t* xl_lengths() {
 }
 EXPRLEX_EXPORT(xl_kinds) const std::uint8_t* xl_kinds() {
     return out.kinds;
-}
-EXPRLEX_EXPORT(xl_packed_above) std::size_t xl_packed_above() {
-    return packed_above;
 }
 EXPRLEX_EXPORT(xl_batch_size) std::size_t xl_batch_size() {
     return batch_size;

@@ -66,10 +66,7 @@ export declare function tokenize<T extends Text>(text: T): {
   ok: boolean;
 };
 
-/**
- * Every token in three arrays; offsets and lengths are those of its source in the UTF-8 form.
- * The arrays of one call may share one buffer (offsets, lengths, then kinds), of that call alone.
- */
+/** Every token in three arrays; offsets and lengths are those of its source in the UTF-8 form. */
 export interface TokenArrays {
   count: number;
   kinds: Uint8Array;

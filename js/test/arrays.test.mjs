@@ -26,17 +26,6 @@ test('scanArrays gives scan\'s tokens in bytes of the UTF-8 form', () => {
   }
 });
 
-test('a text of one batch with more than 16 tokens has its arrays in one buffer of its own', () => {
-  const a = scanArrays('x + 1 '.repeat(10));
-  const b = scanArrays('y * 2 '.repeat(10));
-  assert.equal(a.count, 30);
-  assert.deepEqual([a.offsets.byteOffset, a.lengths.byteOffset, a.kinds.byteOffset], [0, 120, 240]);
-  assert.ok(a.lengths.buffer === a.offsets.buffer && a.kinds.buffer === a.offsets.buffer);
-  assert.equal(a.offsets.buffer.byteLength, 9 * 30);
-  assert.notEqual(b.offsets.buffer, a.offsets.buffer);
-  assert.deepEqual([...a.kinds.slice(0, 3)], [Kind.symbol, Kind['+'], Kind.number]);
-});
-
 test('texts of many batches of tokens', () => {
   // Tokens past several batches of the module's, with errors and strings among them.
   const text = "a+'b\\n'*$é 1..2;".repeat(5000);
