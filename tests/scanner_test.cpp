@@ -98,23 +98,31 @@ TEST(Scanner, PositionAfterEachToken) {
         std::string text;
         std::vector<std::size_t> positions;
     } rows[] = {
-        {"ab  + 'c' ", {2, 5, 9}}, {"$x 1..2 12e", {1, 2, 5, 7, 10, 11}},
-        {"# c\n'open", {9}},       {"x '", {1, 3}},
+        {"ab  + 'c' ", {2, 5, 9}},
+        {"$x 1..2 12e", {1, 2, 5, 7, 10, 11}},
+        {"# c\n'open", {9}},
+        {"x '", {1, 3}},
         {"a /* c */", {1}},
+        {"  ", {}},
+        {" # c", {}},
     };
+    // A new scanner stands at 0 whatever its text holds, on every path.
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.text);
-        const lex_check::exact_copy copy(row.text);
-        exprlex::scanner scanner(copy.view());
-        EXPECT_EQ(scanner.position(), 0u);
-        std::vector<std::size_t> got;
-        token_view t;
-        while (scanner.next(t)) {
-            got.push_back(scanner.position());
+        for (const auto path : machine_paths::on_this_machine(true)) {
+            SCOPED_TRACE(row.text + ", path " + std::to_string(static_cast<int>(path)));
+            const lex_check::exact_copy copy(row.text);
+            exprlex::scanner scanner(copy.view(), path);
+            EXPECT_EQ(scanner.position(), 0u);
+            EXPECT_EQ(exprlex::scanner(scanner).position(), 0u);
+            std::vector<std::size_t> got;
+            token_view t;
+            while (scanner.next(t)) {
+                got.push_back(scanner.position());
+            }
+            EXPECT_EQ(got, row.positions);
+            // Blanks and comments after the last token are passed once no token is left.
+            EXPECT_EQ(scanner.position(), row.text.size());
         }
-        EXPECT_EQ(got, row.positions);
-        // Blanks and comments after the last token are passed once no token is left.
-        EXPECT_EQ(scanner.position(), row.text.size());
     }
 }
 

@@ -43,7 +43,8 @@ class scanner {
     scanner() noexcept = default;
 
     /// The text must outlive the scanner and every view it hands out. It need
-    /// not end in a NUL: no character outside it is ever read.
+    /// not end in a NUL: no character outside it is ever read. The first
+    /// tokens are scanned ahead as the scanner is made.
     explicit scanner(std::string_view text) noexcept;
 
     /// A scanner that takes the given path, or the plain one when the machine
@@ -112,6 +113,8 @@ class scanner {
     bool refill() noexcept;
     // The same with some of the text left.
     bool fill() noexcept;
+    // Scans the first batch of a new scanner.
+    void start() noexcept;
 
     // The text, and the bulk path that fills the batch; null for the plain path.
     const char* begin_ = nullptr;

@@ -909,7 +909,8 @@ class scanner {
     scanner() noexcept = default;
 
     /// The text must outlive the scanner and every view it hands out. It need
-    /// not end in a NUL: no character outside it is ever read.
+    /// not end in a NUL: no character outside it is ever read. The first
+    /// tokens are scanned ahead as the scanner is made.
     explicit scanner(std::string_view text) noexcept;
 
     /// A scanner that takes the given path, or the plain one when the machine
@@ -978,6 +979,8 @@ class scanner {
     bool refill() noexcept;
     // The same with some of the text left.
     bool fill() noexcept;
+    // Scans the first batch of a new scanner.
+    void start() noexcept;
 
     // The text, and the bulk path that fills the batch; null for the plain path.
     const char* begin_ = nullptr;
@@ -4417,26 +4420,50 @@ inline bool set_scan_path(scan_path path) noexcept {
 inline scanner::scanner(std::string_view text) noexcept
            : begin_(text.data()),
              read_bulk_(chosen_reader.load(std::memory_order_relaxed)),
-             rest_{text.data(), text.data() + text.size()} {}
+             rest_{text.data(), text.data() + text.size()} {
+    start();
+}
 
 inline scanner::scanner(std::string_view text, detail::scan_path path) noexcept
            : begin_(text.data()),
              read_bulk_(reader_for(path)),
-             rest_{text.data(), text.data() + text.size()} {}
+             rest_{text.data(), text.data() + text.size()} {
+    start();
+}
 
-inline scanner::scanner(std::string_view text, scan_options options) noexcept : scanner(text) {
+inline scanner::scanner(std::string_view text, scan_options options) noexcept
+           : begin_(text.data()),
+             read_bulk_(chosen_reader.load(std::memory_order_relaxed)),
+             rest_{text.data(), text.data() + text.size()} {
     const unsigned bits = static_cast<unsigned>(options) & 3u;
     if (bits != 0) {
         read_bulk_ = reader_with_options(detail::default_scan_path(), bits, read_bulk_);
     }
+    start();
 }
 
 inline scanner::scanner(std::string_view text, detail::scan_path path, scan_options options) noexcept
-           : scanner(text, path) {
+           : begin_(text.data()),
+             read_bulk_(reader_for(path)),
+             rest_{text.data(), text.data() + text.size()} {
     const unsigned bits = static_cast<unsigned>(options) & 3u;
     if (bits != 0) {
         read_bulk_ = reader_with_options(path, bits, read_bulk_);
     }
+    start();
+}
+
+// The first batch is scanned as the scanner is made, from the text's place
+// in registers: a short text's first token then waits on no fill through
+// the scanner's memory. Its position stays 0 until a next finds no token.
+inline void scanner::start() noexcept {
+    if (rest_.at_end()) {
+        return;
+    }
+    const detail::filled f = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(
+        rest_.p, rest_.end, batch_, batch_ + batch_size);
+    rest_.p = f.p;
+    tail_ = f.out;
 }
 
 inline scanner& scanner::operator=(const scanner& other) noexcept {

@@ -248,26 +248,50 @@ bool set_scan_path(scan_path path) noexcept {
 scanner::scanner(std::string_view text) noexcept
     : begin_(text.data()),
       read_bulk_(chosen_reader.load(std::memory_order_relaxed)),
-      rest_{text.data(), text.data() + text.size()} {}
+      rest_{text.data(), text.data() + text.size()} {
+    start();
+}
 
 scanner::scanner(std::string_view text, detail::scan_path path) noexcept
     : begin_(text.data()),
       read_bulk_(reader_for(path)),
-      rest_{text.data(), text.data() + text.size()} {}
+      rest_{text.data(), text.data() + text.size()} {
+    start();
+}
 
-scanner::scanner(std::string_view text, scan_options options) noexcept : scanner(text) {
+scanner::scanner(std::string_view text, scan_options options) noexcept
+    : begin_(text.data()),
+      read_bulk_(chosen_reader.load(std::memory_order_relaxed)),
+      rest_{text.data(), text.data() + text.size()} {
     const unsigned bits = static_cast<unsigned>(options) & 3u;
     if (bits != 0) {
         read_bulk_ = reader_with_options(detail::default_scan_path(), bits, read_bulk_);
     }
+    start();
 }
 
 scanner::scanner(std::string_view text, detail::scan_path path, scan_options options) noexcept
-    : scanner(text, path) {
+    : begin_(text.data()),
+      read_bulk_(reader_for(path)),
+      rest_{text.data(), text.data() + text.size()} {
     const unsigned bits = static_cast<unsigned>(options) & 3u;
     if (bits != 0) {
         read_bulk_ = reader_with_options(path, bits, read_bulk_);
     }
+    start();
+}
+
+// The first batch is scanned as the scanner is made, from the text's place
+// in registers: a short text's first token then waits on no fill through
+// the scanner's memory. Its position stays 0 until a next finds no token.
+void scanner::start() noexcept {
+    if (rest_.at_end()) {
+        return;
+    }
+    const detail::filled f = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(
+        rest_.p, rest_.end, batch_, batch_ + batch_size);
+    rest_.p = f.p;
+    tail_ = f.out;
 }
 
 scanner& scanner::operator=(const scanner& other) noexcept {
