@@ -193,11 +193,17 @@ function putString(text, who) {
     putSize = put.size;
     return put.map ? 1 : 0;
   }
-  // The units after the bytes, 8-aligned, where the module looks for them.
+  putUnits(text, who);
+  return 128;
+}
+
+// Writes a string's code units into the input buffer after the room of its
+// narrow form, 8-aligned, where the module looks for them (Node only).
+function putUnits(text, who) {
+  const length = text.length;
   const at = reserve(unitsAt(length) + 2 * length, who);
   inputUnits ??= NodeBuffer.from(heap8.buffer, at, inputCapacity);
   inputUnits.ucs2Write(text, unitsAt(length));
-  return 128;
 }
 
 // Where the code units of a string of length units go in the input buffer,
@@ -351,8 +357,12 @@ export function scanRecords(text, who, stop = false, owned = false, placed = nul
   }
   const flags = (stop ? 2 : 0) | (owned ? 4 : 0);
   const run = recordsFrom(text, string, size, flags | form, options, who);
-  // A token that only the UTF-8 form gives: the text in that form.
+  // A token that only the UTF-8 form gives: the text in that form, which
+  // the module writes from the code units still in the input past the
+  // narrow form, for a long text; a short one is encoded here.
   if (run !== null) return run;
+  const units = form === 128 && size > shortBytes ? utf8FromUnits(text) : 0;
+  if (units !== 0) return recordsFrom(text, string, size, flags | 1 | units, options, who);
   const utf8 = putLong(text, who);
   return recordsFrom(text, string, utf8.size, flags | (utf8.map ? 1 : 0), options, who);
 }
@@ -521,7 +531,15 @@ const noArrays = [Object.freeze(new Uint8Array(0)), Object.freeze(new Uint32Arra
 
 // Every token of a text as the three arrays of scanArrays, in bytes.
 export function scanColumns(text, who, options = 0) {
-  let n = begin(text, who, false, false, true, null, options);
+  let n;
+  const units = typeof text === 'string' && text.length > shortBytes && text.length < 2 ** 30 && NodeBuffer !== null
+    ? utf8FromUnits(text) : 0;
+  if (units !== 0) {
+    putUnits(text, who);
+    n = wasm.xl_scan(text.length, 8 | units, options, 0);
+  } else {
+    n = begin(text, who, false, false, true, null, options);
+  }
   const batches = [];
   let count = 0;
   for (;; n = wasm.xl_fill(1)) {
@@ -545,6 +563,27 @@ export function scanColumns(text, who, options = 0) {
     return all;
   };
   return { count, kinds: join(0, Uint8Array), offsets: join(1, Uint32Array), lengths: join(2, Uint32Array) };
+}
+
+// How the UTF-8 form of a string longer than shortBytes is best written,
+// by 256 of its code units spread evenly over it: as xl_scan's flags for
+// the module to write it from the units (64 and 128, and 256 for its way
+// for many units of two bytes), faster than the encoder for a text with
+// characters above U+007F, if not one in ten units or more of three bytes
+// or more; 0 for the encoder, which copies ASCII faster.
+function utf8FromUnits(text) {
+  const length = text.length;
+  const step = Math.floor(length / 256);
+  let wide = 0;
+  let wider = 0;
+  for (let i = step >> 1; i < length; i += step) {
+    const c = text.charCodeAt(i);
+    if (c >= 0x80) wide++;
+    if (c >= 0x800) wider++;
+  }
+  if (wide === 0 || wider >= 26) return 0;
+  // The way for many two-byte characters: one a 32 units or more, at least half of them of two bytes.
+  return 64 | 128 | (wide >= 8 && 2 * (wide - wider) >= wide ? 256 : 0);
 }
 
 // The start of every line of a text, in what the text's form counts, or in

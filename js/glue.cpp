@@ -264,40 +264,138 @@ bool narrow(const std::uint16_t* units, std::size_t count) {
     return high >= 0x80;
 }
 
-// Writes the UTF-8 form of code units [first, last) at out, as JavaScript's
-// encoder writes it (a lone surrogate as U+FFFD), and returns its end; three
-// bytes a unit hold it.
-char* write_utf8(char* out, const std::uint16_t* u, std::size_t first, std::size_t last) {
+// Writes the UTF-8 form of code unit i at out, as JavaScript's encoder
+// writes it (a lone surrogate as U+FFFD), with the unit after it when the
+// two are a surrogate pair, of the units before last; returns the end and
+// moves i past what it took.
+char* put_utf8(char* out, const std::uint16_t* u, std::size_t& i, std::size_t last) {
     auto put = [&out](std::uint32_t byte) { *out++ = static_cast<char>(byte); };
-    for (std::size_t i = first; i < last; ++i) {
-        std::uint32_t c = u[i];
-        if (c < 0x80) {
-            put(c);
-            continue;
-        }
-        if (c < 0x800) {
-            put(0xc0 | (c >> 6));
-            put(0x80 | (c & 0x3f));
-            continue;
-        }
-        if ((c & 0xf800) == 0xd800) {
-            const std::uint32_t d = i + 1 < last ? u[i + 1] : 0;
-            if (c < 0xdc00 && (d & 0xfc00) == 0xdc00) {
-                const std::uint32_t p = 0x10000 + ((c - 0xd800) << 10) + (d - 0xdc00);
-                put(0xf0 | (p >> 18));
-                put(0x80 | ((p >> 12) & 0x3f));
-                put(0x80 | ((p >> 6) & 0x3f));
-                put(0x80 | (p & 0x3f));
-                ++i;
-                continue;
-            }
-            c = 0xfffd;
-        }
-        put(0xe0 | (c >> 12));
-        put(0x80 | ((c >> 6) & 0x3f));
+    std::uint32_t c = u[i++];
+    if (c < 0x80) {
+        put(c);
+        return out;
+    }
+    if (c < 0x800) {
+        put(0xc0 | (c >> 6));
         put(0x80 | (c & 0x3f));
+        return out;
+    }
+    if ((c & 0xf800) == 0xd800) {
+        const std::uint32_t d = i < last ? u[i] : 0;
+        if (c < 0xdc00 && (d & 0xfc00) == 0xdc00) {
+            const std::uint32_t p = 0x10000 + ((c - 0xd800) << 10) + (d - 0xdc00);
+            put(0xf0 | (p >> 18));
+            put(0x80 | ((p >> 12) & 0x3f));
+            put(0x80 | ((p >> 6) & 0x3f));
+            put(0x80 | (p & 0x3f));
+            ++i;
+            return out;
+        }
+        c = 0xfffd;
+    }
+    put(0xe0 | (c >> 12));
+    put(0x80 | ((c >> 6) & 0x3f));
+    put(0x80 | (c & 0x3f));
+    return out;
+}
+
+// Writes the UTF-8 form of code units [first, last) at out, as put_utf8
+// does, and returns its end; three bytes a unit hold it.
+char* write_utf8(char* out, const std::uint16_t* u, std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last;) {
+        out = put_utf8(out, u, i, last);
     }
     return out;
+}
+
+#ifdef __wasm_simd128__
+// Where the UTF-8 bytes of eight code units of one or two bytes each lie
+// among their 16-bit lanes (an ASCII unit's byte in its lane's low byte, a
+// two-byte form's lead there and its second above), for each mask of the
+// ASCII ones: in order, then zeros.
+struct pair_gathers {
+    std::uint8_t at[256][16];
+};
+
+constexpr pair_gathers make_pair_gathers() {
+    pair_gathers t{};
+    for (unsigned m = 0; m < 256; ++m) {
+        unsigned j = 0;
+        for (unsigned k = 0; k < 8; ++k) {
+            t.at[m][j++] = static_cast<std::uint8_t>(2 * k);
+            if (((m >> k) & 1u) == 0) {
+                t.at[m][j++] = static_cast<std::uint8_t>(2 * k + 1);
+            }
+        }
+        while (j < 16) {
+            t.at[m][j++] = 0x80;
+        }
+    }
+    return t;
+}
+
+constexpr pair_gathers pair_gather = make_pair_gathers();
+#endif
+
+// Writes the UTF-8 form of the count code units at units to the input's
+// start, as write_utf8 does, and returns its size; dense says that many
+// units are above 127, a few in every 32 or more. The units lie past the
+// room of their narrow form, so that the form, three bytes a unit at most,
+// never overtakes a unit not yet read.
+std::size_t utf8_from_units(const std::uint16_t* units, std::size_t count, bool dense) {
+    char* out = input;
+    std::size_t i = 0;
+#ifdef __wasm_simd128__
+    const v128_t top = wasm_i16x8_splat(0x80);
+    if (!dense) {
+        // Sixteen units a step while they are ASCII: each held to 128 at
+        // most, narrowed to a byte, and kept up to the first that is not.
+        while (i + 16 <= count) {
+            const v128_t bytes =
+                wasm_u8x16_narrow_i16x8(wasm_u16x8_min(wasm_v128_load(units + i), top),
+                                        wasm_u16x8_min(wasm_v128_load(units + i + 8), top));
+            wasm_v128_store(out, bytes);
+            const auto high = static_cast<unsigned>(wasm_i8x16_bitmask(bytes));
+            if (high == 0) {
+                out += 16;
+                i += 16;
+                continue;
+            }
+            const auto ascii = static_cast<std::size_t>(__builtin_ctz(high));
+            out += ascii;
+            i += ascii;
+            out = put_utf8(out, units, i, count);
+        }
+    }
+    // Eight units a step, with no branch on which are ASCII: both UTF-8
+    // bytes of each unit below 2048 made in its lane and gathered by a table
+    // of which are ASCII, up to the first wider unit, which is written alone.
+    const v128_t wide = wasm_i16x8_splat(0x800);
+    const v128_t low6 = wasm_i16x8_splat(0x3f);
+    const v128_t marks = wasm_i16x8_splat(static_cast<std::int16_t>(0x80c0));
+    while (i + 8 <= count) {
+        const v128_t v = wasm_v128_load(units + i);
+        const v128_t ascii = wasm_u16x8_lt(v, top);
+        const v128_t pairs = wasm_v128_or(
+            wasm_v128_or(wasm_u16x8_shr(v, 6), wasm_i16x8_shl(wasm_v128_and(v, low6), 8)), marks);
+        const auto m = static_cast<unsigned>(wasm_i16x8_bitmask(ascii));
+        wasm_v128_store(out, wasm_i8x16_swizzle(wasm_v128_bitselect(v, pairs, ascii),
+                                                wasm_v128_load(pair_gather.at[m])));
+        const auto wider = static_cast<unsigned>(wasm_i16x8_bitmask(wasm_u16x8_ge(v, wide)));
+        if (wider == 0) {
+            out += 16 - __builtin_popcount(m);
+            i += 8;
+            continue;
+        }
+        const auto k = static_cast<unsigned>(__builtin_ctz(wider));
+        out += 2 * k - static_cast<unsigned>(__builtin_popcount(m & ((1u << k) - 1)));
+        i += k;
+        out = put_utf8(out, units, i, count);
+    }
+#else
+    static_cast<void>(dense);
+#endif
+    return static_cast<std::size_t>(write_utf8(out, units, i, count) - input);
 }
 
 // Whether a text holds a byte from 128 up.
@@ -539,7 +637,8 @@ EXPRLEX_EXPORT(xl_fill) std::size_t xl_fill(int m) {
 // for a text of up to xl_pool_text_limit bytes, 32: the text is a string's
 // narrow form, 128: the text is the size UTF-16 code units of a string, from
 // the first 8-aligned byte past size on, to be scanned in its narrow form,
-// or as it is when all are ASCII), and fills its
+// or as it is when all are ASCII; with 64 as well, in its UTF-8 form,
+// written from them, by the way for many units above 127 with 256), and fills its
 // first batch: a short text's whole scan in one call. A text has at most a
 // token a byte, so a pool with room for more than size records takes the
 // whole scan; with less room, as many records as fit.
@@ -551,7 +650,11 @@ std::size_t xl_scan(std::size_t size, unsigned flags, unsigned options, std::siz
         const std::size_t units_at = (size + 7) & ~std::size_t{7};
         if (units_at + 2 * size <= input_capacity && size <= input_capacity) {
             units = reinterpret_cast<const std::uint16_t*>(input + units_at);
-            if (narrow(units, size)) {
+            if ((flags & 64u) != 0) {
+                // Scanned in its UTF-8 form, as JavaScript's encoder would have written it.
+                size = utf8_from_units(units, size, (flags & 256u) != 0);
+                units = nullptr;
+            } else if (narrow(units, size)) {
                 flags |= 32u;
             } else {
                 units = nullptr;

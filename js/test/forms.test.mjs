@@ -102,6 +102,32 @@ describe('string and bytes forms', () => {
     for (let i = 0; i < 3000; i++) checkForms(randomText(g, { wide: true }));
   });
 
+  test('long random texts with non-ASCII characters, whose UTF-8 form the module writes', () => {
+    // Past the pool's 1 KiB, an error on a wide character makes the module
+    // scan again in the UTF-8 form, which scanArrays takes too; the module
+    // writes it from the code units, sparse wide characters and dense
+    // two-byte ones each its own way, and leaves many wider ones to the encoder.
+    const g = generator(99);
+    const sprinkled = (every, wide) => {
+      const s = randomText(g, { length: 900 });
+      let out = '';
+      for (let i = 0; i < s.length; i++) out += g.below(every) === 0 ? g.pick(wide) + s[i] : s[i];
+      return out;
+    };
+    const texts = Array.from({ length: 60 }, () => randomText(g, { wide: true, length: 900 }));
+    for (const every of [3, 8, 40, 400]) {
+      for (const wide of [['é', 'ß'], ['é', 'ß', '€', '😀', '\ud800', '\udc00'], ['€', '字']]) {
+        texts.push(sprinkled(every, wide), sprinkled(every, wide));
+      }
+    }
+    for (const s of texts) {
+      checkForms(s);
+      for (const options of [undefined, { comments: true, blanks: true }]) {
+        assert.deepEqual(scanArrays(s, options), scanArrays(encoder.encode(s), options), JSON.stringify(s));
+      }
+    }
+  });
+
   test('a byte text is a view of the given array at its place, of its class', () => {
     const s = "x1 := 'é\\'' + 7 $";
     const inner = encoder.encode(s);
