@@ -218,6 +218,11 @@ class lexer {
     // The token tokenize() hands out: the text the library's tokenizer
     // stores, a string's escapes resolved.
     PyObject* owned_token(const scan_item& it) {
+        // The tokenizer stores a token as its view has it but for an
+        // escaped string and an error (assign_view): only those go through it.
+        if (!it.view.escaped && it.view.kind != exprlex::token_kind::error) {
+            return scan_token(it);
+        }
         try {
             owned_.assign_view(it.view);
         } catch (const std::bad_alloc&) {
@@ -663,27 +668,44 @@ PyObject* tokenize(PyObject* obj) {
     if (!lx->open(obj, "tokenize")) {
         return nullptr;
     }
-    PyObject* list = PyList_New(0);
-    if (list == nullptr) {
-        return nullptr;
-    }
+    // The list is made at the size of the first chunk, which holds every
+    // token of a short text: most calls append to it nothing.
+    PyObject* list = nullptr;
     bool ok = true;
-    while (lx->refill(true) > 0) {
-        while (!lx->empty()) {
+    for (unsigned n = lx->refill(true); n > 0; n = lx->refill(true)) {
+        const bool first = list == nullptr;
+        if (first && (list = PyList_New(n)) == nullptr) {
+            return nullptr;
+        }
+        for (unsigned i = 0; i < n; ++i) {
             const scan_item& it = lx->take();
             ok = !it.view.is_failure();
             PyObject* t = lx->owned_token(it);
-            if (t == nullptr || PyList_Append(list, t) < 0) {
-                Py_XDECREF(t);
+            if (t == nullptr) {
                 Py_DECREF(list);
                 return nullptr;
             }
-            Py_DECREF(t);
+            if (first) {
+                PyList_SET_ITEM(list, i, t);
+            } else {
+                const int appended = PyList_Append(list, t);
+                Py_DECREF(t);
+                if (appended < 0) {
+                    Py_DECREF(list);
+                    return nullptr;
+                }
+            }
+        }
+    }
+    if (list == nullptr && !PyErr_Occurred()) {
+        list = PyList_New(0);
+        if (list == nullptr) {
+            return nullptr;
         }
     }
     if (PyErr_Occurred()) {
         // No memory for the UTF-8 form of the text.
-        Py_DECREF(list);
+        Py_XDECREF(list);
         return nullptr;
     }
     PyObject* const result = PyTuple_New(2);

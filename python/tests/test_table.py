@@ -129,6 +129,22 @@ def test_tokenize_error_at_the_end_keeps_the_tokenizer_nul():
     assert exprlex.tokenize("a $")[0][-1] == Token(Kind.error, "$\0", 2, 3)
 
 
+@pytest.mark.parametrize("failure", ["", " 1e $ x"])
+@pytest.mark.parametrize("pieces", [34, 171, 172, 600])
+def test_tokenize_of_many_chunks_is_the_whole_scan(pieces, failure):
+    # Its list is made at the size of the first chunk of 512 tokens and
+    # appended to after: every token is there once, in order, up to the
+    # first failure, which may be in any chunk. Three tokens a piece: 101,
+    # 512, 515 and 1799 of them before the failure.
+    piece = "'q\\é' a1 <= "
+    text = (piece * pieces)[: -len("<= ")] + failure
+    for form in (text, text.replace("é", "e"), text.encode()):
+        scanned = list(exprlex.scan(form))
+        got, ok = exprlex.tokenize(form)
+        assert [(t.kind, t.text, t.offset, t.end) for t in got] == owned(scanned)
+        assert ok == (not failure) and len(scanned) == 3 * pieces - 1 + 4 * bool(failure)
+
+
 def test_lone_surrogates_cannot_be_encoded():
     for f in (exprlex.scan, exprlex.tokenize, exprlex.unescape):
         with pytest.raises(UnicodeEncodeError):
