@@ -183,7 +183,7 @@ TEST(Scanner, RangeForIteratorsAndCopies) {
 }
 
 // A copy, made or assigned at any point of a batch (fresh, in the middle,
-// just before and after a refill, at the end), scans on exactly as the
+// just before and after a fill of the batch, at the end), scans on exactly as the
 // original does, on every path; so does the original.
 TEST(Scanner, CopiesScanOnAsTheOriginalFromEveryPoint) {
     using exprlex::detail::scan_path;
@@ -220,7 +220,7 @@ TEST(Scanner, CopiesScanOnAsTheOriginalFromEveryPoint) {
             assigned = original;
             EXPECT_EQ(made.position(), original.position());
             EXPECT_EQ(assigned.position(), original.position());
-            // The original first: its refills overwrite its own batch, which
+            // The original first: its fills overwrite its own batch, which
             // a copy must not read.
             rest_of(original, n);
             rest_of(made, n);

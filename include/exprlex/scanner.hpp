@@ -75,7 +75,14 @@ class scanner {
     bool next(token_view& t) noexcept {
         const detail::batch_entry* at = head_;
         if (at == tail_) {
-            if (!refill()) {
+            if (rest_.at_end()) {
+                // The last fill took the text to its end: no call to say so.
+                head_ = batch_;
+                tail_ = batch_;
+                batch_position_ = static_cast<std::size_t>(rest_.end - begin_);
+                return false;
+            }
+            if (!fill()) {
                 return false;
             }
             // Where a fill begins, known without reading head_ back.
@@ -109,9 +116,8 @@ class scanner {
     // caller makes is a few stores.
     static constexpr unsigned batch_size = 256;
 
-    // Scans the next batch; false when no token is left.
-    bool refill() noexcept;
-    // The same with some of the text left.
+    // Scans the next batch, with some of the text left; false when only
+    // blanks and comments were.
     bool fill() noexcept;
     // Scans the first batch of a new scanner.
     void start() noexcept;

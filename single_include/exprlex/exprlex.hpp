@@ -942,7 +942,14 @@ class scanner {
     bool next(token_view& t) noexcept {
         const detail::batch_entry* at = head_;
         if (at == tail_) {
-            if (!refill()) {
+            if (rest_.at_end()) {
+                // The last fill took the text to its end: no call to say so.
+                head_ = batch_;
+                tail_ = batch_;
+                batch_position_ = static_cast<std::size_t>(rest_.end - begin_);
+                return false;
+            }
+            if (!fill()) {
                 return false;
             }
             // Where a fill begins, known without reading head_ back.
@@ -976,9 +983,8 @@ class scanner {
     // caller makes is a few stores.
     static constexpr unsigned batch_size = 256;
 
-    // Scans the next batch; false when no token is left.
-    bool refill() noexcept;
-    // The same with some of the text left.
+    // Scans the next batch, with some of the text left; false when only
+    // blanks and comments were.
     bool fill() noexcept;
     // Scans the first batch of a new scanner.
     void start() noexcept;
@@ -4498,22 +4504,6 @@ inline std::size_t scanner::position() const noexcept {
     return last.source_end();
 }
 
-inline bool scanner::refill() noexcept {
-    if (rest_.at_end()) {
-        // The last fill took the text to its end.
-        head_ = batch_;
-        tail_ = batch_;
-        batch_position_ = static_cast<std::size_t>(rest_.end - begin_);
-        return false;
-    }
-    return fill();
-}
-
-// Apart from refill, so that the call at the end of every text, which
-// finds nothing left, saves no registers for the fill.
-#if defined(__GNUC__) || defined(__clang__)
-__attribute__((noinline))
-#endif
 inline bool scanner::fill() noexcept {
     batch_position_ = position();
     head_ = batch_;

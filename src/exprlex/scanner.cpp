@@ -325,22 +325,6 @@ std::size_t scanner::position() const noexcept {
     return last.source_end();
 }
 
-bool scanner::refill() noexcept {
-    if (rest_.at_end()) {
-        // The last fill took the text to its end.
-        head_ = batch_;
-        tail_ = batch_;
-        batch_position_ = static_cast<std::size_t>(rest_.end - begin_);
-        return false;
-    }
-    return fill();
-}
-
-// Apart from refill, so that the call at the end of every text, which
-// finds nothing left, saves no registers for the fill.
-#if defined(__GNUC__) || defined(__clang__)
-__attribute__((noinline))
-#endif
 bool scanner::fill() noexcept {
     batch_position_ = position();
     head_ = batch_;
