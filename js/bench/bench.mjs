@@ -13,7 +13,7 @@
 //
 // The corpora come from the C++ benchmark's make_corpus (built by
 // `cmake --workflow --preset bench`), so both benchmarks read the same texts.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { cpus } from 'node:os';
 import { fileURLToPath } from 'node:url';
@@ -21,6 +21,19 @@ import { parseArgs } from 'node:util';
 import { createToken, Lexer } from 'chevrotain';
 import moo from 'moo';
 import { Kind, scan, scanArrays, tokenize } from 'exprlex';
+
+// Pinned to one core, V8's concurrent collector threads take their time
+// slices from whichever run is timed then, and since each round allocates
+// about the same, the old space's collections of every lexer's garbage fall
+// on the same run round after round (`scan` of one text at half the speed of
+// the same text beside it). With them on the main thread, each run pays only
+// for the collections its own allocation brings about, as on a machine whose
+// other cores take those threads. So the benchmark runs itself so.
+if (!process.execArgv.includes('--single-threaded-gc')) {
+  const args = ['--single-threaded-gc', ...process.execArgv, fileURLToPath(import.meta.url), ...process.argv.slice(2)];
+  const { status, signal } = spawnSync(process.execPath, args, { stdio: 'inherit' });
+  process.exit(status ?? (signal ? 1 : 0));
+}
 
 const { values: options } = parseArgs({
   options: {
