@@ -6,6 +6,7 @@
 
 #include "exprlex/exprlex.hpp"
 #include "lex_check.hpp"
+#include "scan_table.hpp"
 
 using exprlex::operator_kind;
 using exprlex::token;
@@ -147,6 +148,29 @@ TEST(Token, AssignViewCopiesTextsOfEveryLength) {
             EXPECT_EQ(t->offset, 7u);
         }
     }
+}
+
+// A view said to be owned as viewed gives a token of its very text, on every
+// row of the shared table; the others among them include some that do not.
+TEST(Token, OwnedAsViewedExactlyWhereAssignViewKeepsTheText) {
+    std::size_t differing = 0;
+    for (const scan_table::group& group : scan_table::load()) {
+        for (const scan_table::row& row : group.rows) {
+            SCOPED_TRACE(row.text);
+            exprlex::scanner scanner(row.text);
+            exprlex::token_view v;
+            while (scanner.next(v)) {
+                token t;
+                t.assign_view(v);
+                if (v.owned_as_viewed()) {
+                    EXPECT_EQ(t.text, v.text);
+                } else if (t.text != v.text) {
+                    ++differing;
+                }
+            }
+        }
+    }
+    EXPECT_GT(differing, 0u);
 }
 
 }  // namespace

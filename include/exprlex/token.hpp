@@ -275,6 +275,11 @@ struct token_view {
     /// True for the failure kinds error, symbol_error, number_error and string_error.
     bool is_failure() const noexcept { return exprlex::is_failure(kind); }
 
+    /// Whether token::assign_view keeps the characters as they stand, so that
+    /// the owned token's text is the view's: all but an escaped string, whose
+    /// escapes it resolves, and an error, which it may complete with a NUL.
+    bool owned_as_viewed() const noexcept { return !escaped && kind != token_kind::error; }
+
     /// The bytes the token was scanned from, quotes included and only an
     /// error's own character, are source_begin() to source_end(); the begin is
     /// where a diagnostic points: for a string and an unterminated literal

@@ -218,9 +218,8 @@ class lexer {
     // The token tokenize() hands out: the text the library's tokenizer
     // stores, a string's escapes resolved.
     PyObject* owned_token(const scan_item& it) {
-        // The tokenizer stores a token as its view has it but for an
-        // escaped string and an error (assign_view): only those go through it.
-        if (!it.view.escaped && it.view.kind != exprlex::token_kind::error) {
+        // Only a token whose owned text differs from its view goes through it.
+        if (it.view.owned_as_viewed()) {
             return scan_token(it);
         }
         try {
