@@ -10,6 +10,12 @@ namespace exprlex {
 
 namespace {
 
+// Whether a string holds storage for far more characters than n, as one that
+// once held a long token does, which a token of n characters lets go of.
+inline bool held_long(const std::string& s, std::size_t n) noexcept {
+    return s.capacity() > 4 * n + 64;
+}
+
 // Given a token of the last run, writes the view over it as assign_view
 // does, first letting go of a string that once held a long token; the view
 // comes in parts, so that the caller's stays in registers.
@@ -18,11 +24,23 @@ __attribute__((noinline))
 #endif
 void write_over(token& t, token_kind kind, std::string_view chars, std::size_t offset,
                 bool escaped) {
-    if (t.text.capacity() > 4 * chars.size() + 64) {
+    if (held_long(t.text, chars.size())) {
         // Swapped out, since a move from an empty string keeps the storage.
         std::string().swap(t.text);
     }
     t.assign_view(token_view{kind, chars, offset, escaped});
+}
+
+// Given n from one to two words, copies n characters as the first and the
+// last word, which may overlap, both loaded before either is stored.
+template <class Word>
+inline void copy_ends(char* to, const char* from, std::size_t n) noexcept {
+    Word head;
+    Word tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
 }
 
 // Given a string of at least n characters, writes the n from `from` over its
@@ -35,19 +53,9 @@ inline void copy_over(char* to, const char* from, std::size_t n) noexcept {
             std::memmove(to, from, n);
             return;
         }
-        std::uint64_t head;
-        std::uint64_t tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + n - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + n - 8, &tail, 8);
+        copy_ends<std::uint64_t>(to, from, n);
     } else if (n >= 4) {
-        std::uint32_t head;
-        std::uint32_t tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + n - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + n - 4, &tail, 4);
+        copy_ends<std::uint32_t>(to, from, n);
     } else if (n != 0) {
         const char first = from[0];
         const char middle = from[n / 2];
@@ -113,7 +121,7 @@ inline void remake_short(std::string& s, const char* from) {
 inline bool write_plain(token& t, const token_view& v, const char* end, const text_tail& tail) {
     std::string& s = t.text;
     const std::size_t n = v.text.size();
-    if (s.capacity() > 4 * n + 64 || (v.escaped | v.is_failure())) {
+    if (held_long(s, n) || (v.escaped | v.is_failure())) {
         return false;
     }
     t.kind = v.kind;
