@@ -121,6 +121,9 @@ class scanner {
     bool fill() noexcept;
     // Scans the first batch of a new scanner.
     void start() noexcept;
+    // Scans from where the scan stands into the batch from its start,
+    // leaving rest_ and tail_ after what it scanned; returns tail_.
+    detail::batch_entry* read_batch() noexcept;
 
     // The text, and the bulk path that fills the batch; null for the plain path.
     const char* begin_ = nullptr;

@@ -464,6 +464,11 @@ struct token_view {
     /// True for the failure kinds error, symbol_error, number_error and string_error.
     bool is_failure() const noexcept { return exprlex::is_failure(kind); }
 
+    /// Whether token::assign_view keeps the characters as they stand, so that
+    /// the owned token's text is the view's: all but an escaped string, whose
+    /// escapes it resolves, and an error, which it may complete with a NUL.
+    bool owned_as_viewed() const noexcept { return !escaped && kind != token_kind::error; }
+
     /// The bytes the token was scanned from, quotes included and only an
     /// error's own character, are source_begin() to source_end(); the begin is
     /// where a diagnostic points: for a string and an unterminated literal
@@ -988,6 +993,9 @@ class scanner {
     bool fill() noexcept;
     // Scans the first batch of a new scanner.
     void start() noexcept;
+    // Scans from where the scan stands into the batch from its start,
+    // leaving rest_ and tail_ after what it scanned; returns tail_.
+    detail::batch_entry* read_batch() noexcept;
 
     // The text, and the bulk path that fills the batch; null for the plain path.
     const char* begin_ = nullptr;
@@ -4274,6 +4282,12 @@ struct plain_reader {
 // fill of the batch by the bulk path saves no registers for it.
 inline constexpr detail::bulk_reader read_plain = plain_reader<0>::read;
 
+// The reader a scanner fills its batch with: the plain one where its path
+// has no bulk reader.
+inline detail::bulk_reader reader_or_plain(detail::bulk_reader reader) noexcept {
+    return reader != nullptr ? reader : read_plain;
+}
+
 template <unsigned Options>
 struct portable_reader {
     static detail::filled read(const char* p, const char* end, batch_entry* out,
@@ -4397,7 +4411,7 @@ inline detail::filled read_first(const char* p, const char* end, batch_entry* ou
                                               std::memory_order_relaxed);
         reader = chosen_reader.load(std::memory_order_relaxed);
     }
-    return (reader != nullptr ? reader : read_plain)(p, end, out, batch_end);
+    return reader_or_plain(reader)(p, end, out, batch_end);
 }
 
 }  // namespace scanner_local
@@ -4464,13 +4478,17 @@ inline scanner::scanner(std::string_view text, detail::scan_path path, scan_opti
 // in registers: a short text's first token then waits on no fill through
 // the scanner's memory. Its position stays 0 until a next finds no token.
 inline void scanner::start() noexcept {
-    if (rest_.at_end()) {
-        return;
+    if (!rest_.at_end()) {
+        read_batch();
     }
-    const detail::filled f = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(
-        rest_.p, rest_.end, batch_, batch_ + batch_size);
+}
+
+inline batch_entry* scanner::read_batch() noexcept {
+    const detail::filled f =
+        reader_or_plain(read_bulk_)(rest_.p, rest_.end, batch_, batch_ + batch_size);
     rest_.p = f.p;
     tail_ = f.out;
+    return f.out;
 }
 
 inline scanner& scanner::operator=(const scanner& other) noexcept {
@@ -4507,11 +4525,7 @@ inline std::size_t scanner::position() const noexcept {
 inline bool scanner::fill() noexcept {
     batch_position_ = position();
     head_ = batch_;
-    const detail::filled f = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(
-        rest_.p, rest_.end, batch_, batch_ + batch_size);
-    rest_.p = f.p;
-    tail_ = f.out;
-    batch_entry* const out = f.out;
+    const batch_entry* const out = read_batch();
     if (out == batch_) {
         // Only blanks and comments were left.
         batch_position_ = static_cast<std::size_t>(rest_.end - begin_);
@@ -4535,6 +4549,12 @@ namespace exprlex {
 
 namespace tokenizer_local {
 
+// Whether a string holds storage for far more characters than n, as one that
+// once held a long token does, which a token of n characters lets go of.
+inline bool held_long(const std::string& s, std::size_t n) noexcept {
+    return s.capacity() > 4 * n + 64;
+}
+
 // Given a token of the last run, writes the view over it as assign_view
 // does, first letting go of a string that once held a long token; the view
 // comes in parts, so that the caller's stays in registers.
@@ -4543,11 +4563,23 @@ __attribute__((noinline))
 #endif
 inline void write_over(token& t, token_kind kind, std::string_view chars, std::size_t offset,
                        bool escaped) {
-    if (t.text.capacity() > 4 * chars.size() + 64) {
+    if (held_long(t.text, chars.size())) {
         // Swapped out, since a move from an empty string keeps the storage.
         std::string().swap(t.text);
     }
     t.assign_view(token_view{kind, chars, offset, escaped});
+}
+
+// Given n from one to two words, copies n characters as the first and the
+// last word, which may overlap, both loaded before either is stored.
+template <class Word>
+inline void copy_ends(char* to, const char* from, std::size_t n) noexcept {
+    Word head;
+    Word tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
 }
 
 // Given a string of at least n characters, writes the n from `from` over its
@@ -4560,19 +4592,9 @@ inline void copy_over(char* to, const char* from, std::size_t n) noexcept {
             std::memmove(to, from, n);
             return;
         }
-        std::uint64_t head;
-        std::uint64_t tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + n - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + n - 8, &tail, 8);
+        copy_ends<std::uint64_t>(to, from, n);
     } else if (n >= 4) {
-        std::uint32_t head;
-        std::uint32_t tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + n - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + n - 4, &tail, 4);
+        copy_ends<std::uint32_t>(to, from, n);
     } else if (n != 0) {
         const char first = from[0];
         const char middle = from[n / 2];
@@ -4638,7 +4660,7 @@ inline void remake_short(std::string& s, const char* from) {
 inline bool write_plain(token& t, const token_view& v, const char* end, const text_tail& tail) {
     std::string& s = t.text;
     const std::size_t n = v.text.size();
-    if (s.capacity() > 4 * n + 64 || (v.escaped | v.is_failure())) {
+    if (held_long(s, n) || (v.escaped | v.is_failure())) {
         return false;
     }
     t.kind = v.kind;

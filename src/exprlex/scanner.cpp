@@ -96,6 +96,12 @@ struct plain_reader {
 // fill of the batch by the bulk path saves no registers for it.
 constexpr detail::bulk_reader read_plain = plain_reader<0>::read;
 
+// The reader a scanner fills its batch with: the plain one where its path
+// has no bulk reader.
+detail::bulk_reader reader_or_plain(detail::bulk_reader reader) noexcept {
+    return reader != nullptr ? reader : read_plain;
+}
+
 template <unsigned Options>
 struct portable_reader {
     static detail::filled read(const char* p, const char* end, batch_entry* out,
@@ -219,7 +225,7 @@ detail::filled read_first(const char* p, const char* end, batch_entry* out,
                                               std::memory_order_relaxed);
         reader = chosen_reader.load(std::memory_order_relaxed);
     }
-    return (reader != nullptr ? reader : read_plain)(p, end, out, batch_end);
+    return reader_or_plain(reader)(p, end, out, batch_end);
 }
 
 }  // namespace
@@ -285,13 +291,17 @@ scanner::scanner(std::string_view text, detail::scan_path path, scan_options opt
 // in registers: a short text's first token then waits on no fill through
 // the scanner's memory. Its position stays 0 until a next finds no token.
 void scanner::start() noexcept {
-    if (rest_.at_end()) {
-        return;
+    if (!rest_.at_end()) {
+        read_batch();
     }
-    const detail::filled f = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(
-        rest_.p, rest_.end, batch_, batch_ + batch_size);
+}
+
+batch_entry* scanner::read_batch() noexcept {
+    const detail::filled f =
+        reader_or_plain(read_bulk_)(rest_.p, rest_.end, batch_, batch_ + batch_size);
     rest_.p = f.p;
     tail_ = f.out;
+    return f.out;
 }
 
 scanner& scanner::operator=(const scanner& other) noexcept {
@@ -328,11 +338,7 @@ std::size_t scanner::position() const noexcept {
 bool scanner::fill() noexcept {
     batch_position_ = position();
     head_ = batch_;
-    const detail::filled f = (read_bulk_ != nullptr ? read_bulk_ : read_plain)(
-        rest_.p, rest_.end, batch_, batch_ + batch_size);
-    rest_.p = f.p;
-    tail_ = f.out;
-    batch_entry* const out = f.out;
+    const batch_entry* const out = read_batch();
     if (out == batch_) {
         // Only blanks and comments were left.
         batch_position_ = static_cast<std::size_t>(rest_.end - begin_);
